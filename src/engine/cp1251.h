@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavelin {
+
+// Windows-1251, the code page of every file and text the program handles. Bytes 0 to 127 are
+// ASCII; the byte 0x98, which the code page leaves unassigned, maps to U+0098 so that every byte
+// survives a round trip.
+char32_t Cp1251ToUnicode(unsigned char byte);
+// The byte for a code point, or nothing when Windows-1251 cannot hold it.
+std::optional<unsigned char> UnicodeToCp1251(char32_t codePoint);
+
+std::string Cp1251ToUtf8(std::string_view text);
+
+struct Utf8Failure {
+    std::size_t offset = 0;   // byte offset of the offending sequence in the UTF-8 input
+    bool invalidUtf8 = false; // otherwise: a valid character that Windows-1251 cannot hold
+    char32_t codePoint = 0;
+};
+
+// Converts UTF-8 to Windows-1251. On failure returns nothing and, if asked, says where and why.
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8, Utf8Failure *failure = nullptr);
+
+// Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8.
+std::size_t DecodeUtf8(std::string_view utf8, std::size_t pos, char32_t &codePoint);
+bool IsValidUtf8(std::string_view text);
+
+} // namespace tavelin

@@ -1,0 +1,59 @@
+#include "ioerror.h"
+
+#include <cerrno>
+
+namespace tavelin {
+
+InOutError::InOutError(int code) : Error(MessageFor(code)), m_code(code) {}
+
+std::string InOutError::MessageFor(int code)
+{
+    switch (static_cast<IoCode>(code)) {
+    case IoCode::FileNotFound:
+        return "File not found";
+    case IoCode::InvalidFilename:
+        return "Invalid filename";
+    case IoCode::TooManyOpenFiles:
+        return "Too many open files";
+    case IoCode::AccessDenied:
+        return "File access denied";
+    case IoCode::ReadBeyondEnd:
+        return "Read beyond end of file";
+    case IoCode::DiskFull:
+        return "Disk full";
+    case IoCode::InvalidNumericInput:
+        return "Invalid numeric input";
+    }
+    return "I/O error " + std::to_string(code);
+}
+
+int InOutError::CodeFromErrno(int errnum)
+{
+    switch (errnum) {
+    case ENOENT:
+    case ENOTDIR:
+        return static_cast<int>(IoCode::FileNotFound);
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+    case ELOOP:
+        return static_cast<int>(IoCode::InvalidFilename);
+    case EMFILE:
+    case ENFILE:
+        return static_cast<int>(IoCode::TooManyOpenFiles);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return static_cast<int>(IoCode::AccessDenied);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return static_cast<int>(IoCode::DiskFull);
+    default:
+        // Other host errors get a code of their own, clear of the run-time's codes.
+        return 1000 + errnum;
+    }
+}
+
+} // namespace tavelin

@@ -1,0 +1,179 @@
+#include "textreader.h"
+
+#include "ioerror.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavelin {
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr char kCR = 13;
+constexpr char kLF = 10;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool ParseInteger(std::string_view text, std::int32_t &value)
+{
+    value = 0;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    std::int64_t magnitude = 0;
+    const std::int64_t limit = negative ? std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1
+                                        : std::numeric_limits<std::int32_t>::max();
+    for (; i < text.size(); ++i) {
+        const int digit = base == 16 ? HexDigit(text[i])
+                                     : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return false;
+    }
+    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+TextReader::TextReader(const std::string &path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        throw InOutError(IoCode::FileNotFound);
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw InOutError::FromErrno(errno);
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(m_fd);
+        throw InOutError(IoCode::AccessDenied);
+    }
+    m_fileSize = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    m_buffer.resize(kBufferSize);
+}
+
+TextReader::~TextReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool TextReader::Fill()
+{
+    if (m_pos < m_len)
+        return true;
+    if (m_endOfText)
+        return false;
+    ssize_t got = 0;
+    do {
+        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw InOutError::FromErrno(errno);
+    m_pos = 0;
+    m_len = static_cast<std::size_t>(got);
+    if (got == 0) {
+        m_endOfText = true;
+        return false;
+    }
+    if (const void *eof = std::memchr(m_buffer.data(), kCtrlZ, m_len)) {
+        m_len = static_cast<std::size_t>(static_cast<const char *>(eof) - m_buffer.data());
+        m_endOfText = true;
+    }
+    return m_pos < m_len;
+}
+
+void TextReader::ReadLine(std::string &line)
+{
+    line.clear();
+    while (Fill()) {
+        const char *start = m_buffer.data() + m_pos;
+        const std::size_t avail = m_len - m_pos;
+        const void *cr = std::memchr(start, kCR, avail);
+        if (!cr) {
+            line.append(start, avail);
+            m_pos = m_len;
+            continue;
+        }
+        const std::size_t n = static_cast<std::size_t>(static_cast<const char *>(cr) - start);
+        line.append(start, n);
+        m_pos += n + 1;
+        if (Fill() && m_buffer[m_pos] == kLF)
+            ++m_pos;
+        return;
+    }
+}
+
+std::string TextReader::ReadLine()
+{
+    std::string line;
+    ReadLine(line);
+    return line;
+}
+
+bool TextReader::ReadInteger(std::int32_t &value)
+{
+    value = 0;
+    while (Fill() && static_cast<unsigned char>(m_buffer[m_pos]) <= 32)
+        ++m_pos;
+    std::string token;
+    while (Fill() && static_cast<unsigned char>(m_buffer[m_pos]) > 32) {
+        token += m_buffer[m_pos++];
+        // No integer is this long; stop collecting, it is invalid anyway.
+        if (token.size() > 64) {
+            while (Fill() && static_cast<unsigned char>(m_buffer[m_pos]) > 32)
+                ++m_pos;
+            return false;
+        }
+    }
+    if (token.empty())
+        return true;
+    return ParseInteger(token, value);
+}
+
+void TextReader::SkipLine()
+{
+    while (Fill()) {
+        const char *start = m_buffer.data() + m_pos;
+        const void *cr = std::memchr(start, kCR, m_len - m_pos);
+        if (!cr) {
+            m_pos = m_len;
+            continue;
+        }
+        m_pos += static_cast<std::size_t>(static_cast<const char *>(cr) - start) + 1;
+        if (Fill() && m_buffer[m_pos] == kLF)
+            ++m_pos;
+        return;
+    }
+}
+
+bool TextReader::AtEnd()
+{
+    return !Fill();
+}
+
+} // namespace tavelin

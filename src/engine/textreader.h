@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavelin {
+
+// Parses a whole integer: an optional sign, then decimal digits or "$" and hexadecimal digits,
+// within 32-bit signed range. Returns false for anything else, including an empty text.
+bool ParseInteger(std::string_view text, std::int32_t &value);
+
+// Reads a text file by the rules of the program's 8-bit text files:
+//  - a line ends at CR; an LF right after that CR belongs to the line end, a lone LF is text;
+//  - a byte 26 (Ctrl-Z) ends the readable text;
+//  - lines have no length limit;
+//  - reading past the end is no error: a line reads as empty, an integer as 0.
+class TextReader {
+public:
+    // Opens the file; raises InOutError when it cannot be opened.
+    explicit TextReader(const std::string &path);
+    ~TextReader();
+    TextReader(const TextReader &) = delete;
+    TextReader &operator=(const TextReader &) = delete;
+
+    // Reads the rest of the current line into `line` (replacing its content).
+    void ReadLine(std::string &line);
+    std::string ReadLine();
+
+    // Skips bytes 0 to 32, then takes the run of bytes above 32. Returns false when that run is
+    // not a whole integer (`value` is then 0); at the end of the text `value` is 0 and it succeeds.
+    bool ReadInteger(std::int32_t &value);
+
+    // Skips to the start of the next line.
+    void SkipLine();
+
+    bool AtEnd();
+    // The size of the file when it was opened, for sizing buffers.
+    std::uint64_t FileSize() const { return m_fileSize; }
+
+private:
+    bool Fill();
+
+    int m_fd = -1;
+    std::uint64_t m_fileSize = 0;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_len = 0;
+    bool m_endOfText = false;
+};
+
+} // namespace tavelin

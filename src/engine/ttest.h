@@ -1,0 +1,120 @@
+#pragma once
+
+#include "answerlisttarget.h"
+#include "ioerror.h"
+#include "randomsource.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavelin {
+
+// The test engine: the question bank with its six section pools and the adaptive test run.
+//
+// Texts are Windows-1251 bytes throughout. Question ordinals are 0-based places in the question
+// file; pools, tiers and sections are numbered from 1 as the teachers know them.
+class TTest {
+public:
+    static constexpr int kSections = 6;
+    static constexpr int kPools = 6;
+    static constexpr int kTiers = 3;
+
+    // Reads the question file and the answer-list file and builds the pools. Raises InOutError
+    // for a file that cannot be opened or read, and for a count that is not a whole integer of
+    // 0 or more ("Invalid numeric input"); nothing stays allocated then.
+    TTest(const std::string &questionFile, const std::string &answerListFile, RandomSource &random);
+    virtual ~TTest();
+    TTest(const TTest &) = delete;
+    TTest &operator=(const TTest &) = delete;
+
+    // Turns a scrambled question-file line with the given shift back into plain text.
+    static std::string Descramble(std::string_view line, std::int32_t shift);
+    // The inverse, for tools that write question files. Plain bytes must lie in 32 to 255.
+    static std::string Scramble(std::string_view plain, std::int32_t shift);
+    // The answer number of a plain answer line: its integer value, or, when the line is not
+    // wholly an integer, the digits before the first byte that does not fit, sign dropped.
+    static std::int32_t AnswerNumberFromLine(std::string_view plain);
+
+    // Replaces the list's entries by the answer list; entry i has answer number i + 1.
+    void FillAnswerList(AnswerListTarget &list) const;
+
+    // Starts a test for class level 1 to 3 with the given number of questions. Raises Error,
+    // leaving no test running, when the class level is unknown or a pool the level draws from
+    // cannot serve that many distinct questions.
+    void BeginTest(std::int32_t classLevel, std::int32_t questionCount);
+    // The text of the next question at the current tier.
+    std::string NextQuestion();
+    // Grades the answer to the question returned last, adds to the score, moves the tier.
+    void CheckAnswer(std::int32_t answerNumber);
+    std::int32_t GetScore() const { return Score; }
+    // Releases the test's draw orders.
+    void EndTest();
+
+    // The largest question count a class level can serve: its smallest pool.
+    std::int32_t LargestTest(std::int32_t classLevel) const;
+    // The pool that serves a tier at a class level, or 0 when the level does not use the tier.
+    static int PoolForTier(std::int32_t classLevel, int tier);
+
+    // Read-only view of the bank and of the test in progress.
+    std::int32_t sectionCount(int section) const { return SectionCount[section - 1]; }
+    std::int32_t totalCount() const { return TotalCount; }
+    std::int32_t poolSize(int pool) const { return PoolSize[pool - 1]; }
+    // The question ordinal at a 0-based position of a pool.
+    std::int32_t poolQuestion(int pool, std::int32_t position) const;
+    std::string_view poolText(int pool, std::int32_t position) const
+    {
+        return questionText(poolQuestion(pool, position));
+    }
+    std::int32_t poolAnswer(int pool, std::int32_t position) const
+    {
+        return questionAnswer(poolQuestion(pool, position));
+    }
+    std::string_view questionText(std::int32_t ordinal) const;
+    std::int32_t questionAnswer(std::int32_t ordinal) const;
+    std::int32_t answerListCount() const { return AnswerListCount; }
+    std::string_view answerListEntry(std::int32_t index) const;
+
+    bool testRunning() const { return m_running; }
+    std::int32_t testLength() const { return TestLength; }
+    std::int32_t classLevel() const { return ClassLevel; }
+    std::int32_t tier() const { return Tier; }
+    std::int32_t tierAsked(int tier) const { return TierAsked[tier - 1]; }
+    const std::vector<std::int32_t> &drawOrder(int tier) const { return DrawOrder[tier - 1]; }
+
+private:
+    void LoadQuestions(const std::string &path);
+    void LoadAnswerList(const std::string &path);
+    void DrawTier(int tier, std::vector<bool> &taken);
+
+    RandomSource &m_random;
+
+    std::array<std::int32_t, kSections> SectionCount{};
+    std::int32_t TotalCount = 0;
+    std::array<std::int32_t, kPools> PoolSize{};
+    // The first ordinal of each section, for the pool lookups.
+    std::array<std::int32_t, kSections> m_sectionStart{};
+
+    // Question texts live back to back in one block, each ended by a zero byte, so a large bank
+    // costs little more than its file. Questions past the end of the file are empty and
+    // answer 0; they take no memory, whatever the counts promise.
+    std::vector<char> m_textBytes;
+    std::vector<std::size_t> QuestionText; // offsets into m_textBytes, by ordinal
+    std::vector<std::int32_t> QuestionAnswer;
+
+    std::int32_t AnswerListCount = 0;
+    std::vector<std::string> AnswerList; // entries present in the file
+
+    std::array<std::vector<std::int32_t>, kTiers> DrawOrder;
+    std::array<int, kTiers> TierPool{}; // the pool bound to each tier, 0 when unbound
+    std::int32_t TestLength = 0;
+    std::int32_t ClassLevel = 0;
+    std::int32_t Tier = 0;
+    std::array<std::int32_t, kTiers> TierAsked{};
+    std::int32_t Score = 0;
+    bool m_running = false;
+};
+
+} // namespace tavelin
