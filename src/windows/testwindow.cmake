@@ -1,0 +1,1 @@
+# The test window TForm2 (sources added to tavelin_windows).
