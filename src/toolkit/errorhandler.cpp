@@ -1,0 +1,70 @@
+#include "errorhandler.h"
+
+#include "ioerror.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <new>
+#include <utility>
+
+namespace tavelin {
+
+bool ErrorHandler::Run(QWidget *parent, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        Show(parent, std::current_exception());
+    }
+    return false;
+}
+
+void ErrorHandler::Show(QWidget *parent, const std::exception_ptr &error)
+{
+    // A second error while the box is on show (from a nested event handler) is shown in a box
+    // of its own by the Run that caught it; nothing here may throw again.
+    try {
+        m_boxes.Show(parent, MessageKind::Error, MessageText(MessageOf(error)), MessageButtons::Ok,
+                     m_caption);
+    } catch (...) {
+        qWarning("Could not show an error box");
+    }
+}
+
+QString ErrorHandler::MessageText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() <= QLatin1Char('.')) {
+        return message;
+    }
+    return message + QLatin1Char('.');
+}
+
+QString ErrorHandler::MessageOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        QStringDecoder decoder("windows-1251");
+        return decoder.isValid() ? decoder(QByteArray(e.what())) : QString::fromLatin1(e.what());
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString ErrorHandler::ProgramFileName()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    if (path.isEmpty()) {
+        return QCoreApplication::applicationName();
+    }
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace tavelin

@@ -1,0 +1,56 @@
+#include "messageboxes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tavelin {
+
+QString StandardCaption(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        return QStringLiteral("Error");
+    case MessageKind::Information:
+        return QStringLiteral("Information");
+    case MessageKind::Confirmation:
+        return QStringLiteral("Confirm");
+    }
+    return {};
+}
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+MessageAnswer StandardMessageBoxes::Show(QWidget *parent, MessageKind kind, const QString &text,
+                                         MessageButtons buttons, const QString &caption)
+{
+    QMessageBox box(IconOf(kind), caption.isEmpty() ? StandardCaption(kind) : caption, text,
+                    QMessageBox::NoButton, parent);
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    if (buttons == MessageButtons::OkCancel) {
+        QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+        cancel->setText(QStringLiteral("Cancel"));
+        box.setEscapeButton(cancel);
+    }
+    box.exec();
+    return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+} // namespace tavelin
