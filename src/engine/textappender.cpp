@@ -1,0 +1,190 @@
+#include "textappender.h"
+
+#include "ioerror.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tavelin {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr off_t kCtrlZWindow = 128;
+constexpr std::chrono::milliseconds kLockPoll{20};
+
+enum class LockResult { Locked, Busy, Unsupported };
+
+LockResult TryLock(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0; // the whole file, however it grows
+    int rc = 0;
+#ifdef F_OFD_SETLK
+    // Locks of the open file itself, so nothing else in this process can drop them by closing
+    // another descriptor of the same file.
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 && errno == EINVAL) {
+        do {
+            rc = ::fcntl(fd, F_SETLK, &lock);
+        } while (rc < 0 && errno == EINTR);
+    }
+#else
+    do {
+        rc = ::fcntl(fd, F_SETLK, &lock);
+    } while (rc < 0 && errno == EINTR);
+#endif
+    if (rc == 0)
+        return LockResult::Locked;
+    if (errno == EACCES || errno == EAGAIN)
+        return LockResult::Busy;
+    // A file system without locks (or a device): the single write is still one piece.
+    return LockResult::Unsupported;
+}
+
+class FileLock {
+public:
+    FileLock(int fd, std::chrono::milliseconds wait) : m_fd(fd)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            const LockResult result = TryLock(fd, F_WRLCK);
+            if (result == LockResult::Locked) {
+                m_locked = true;
+                return;
+            }
+            if (result == LockResult::Unsupported)
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw InOutError(IoCode::AccessDenied);
+            std::this_thread::sleep_for(kLockPoll);
+        }
+    }
+    ~FileLock()
+    {
+        if (m_locked)
+            TryLock(m_fd, F_UNLCK);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int m_fd;
+    bool m_locked = false;
+};
+
+// Cuts a regular file at the first Ctrl-Z within its last 128 bytes. Returns the file's size
+// afterwards, where the new text begins.
+off_t CutAtCtrlZ(int fd, off_t size)
+{
+    const off_t from = size > kCtrlZWindow ? size - kCtrlZWindow : 0;
+    std::array<char, kCtrlZWindow> tail{};
+    const auto want = static_cast<std::size_t>(size - from);
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, tail.data() + got, want - got, from + off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw InOutError::FromErrno(errno);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    const void *ctrlZ = std::memchr(tail.data(), kCtrlZ, got);
+    if (!ctrlZ)
+        return size;
+    const off_t cut = from + (static_cast<const char *>(ctrlZ) - tail.data());
+    if (::ftruncate(fd, cut) < 0)
+        throw InOutError::FromErrno(errno);
+    return cut;
+}
+
+int OpenForAppending(const std::string &path, int access)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), access | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
+TextAppender::TextAppender(const std::string &path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        throw InOutError(IoCode::FileNotFound);
+    // Read access too, for the look at the file's last bytes; never O_CREAT. O_NONBLOCK keeps a
+    // pipe without a reader from stopping the program for good; it is dropped once open.
+    int fd = OpenForAppending(path, O_RDWR);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        // A log the user may append to but not read: written without the cut.
+        fd = OpenForAppending(path, O_WRONLY);
+    }
+    if (fd < 0)
+        throw errno == EISDIR ? InOutError(IoCode::AccessDenied) : InOutError::FromErrno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        // Opened for reading as well, a pipe would swallow the record with nobody to read it.
+        ::close(fd);
+        fd = OpenForAppending(path, O_WRONLY);
+        if (fd < 0)
+            throw InOutError::FromErrno(errno);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+}
+
+TextAppender::~TextAppender()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lockWait)
+{
+    FileLock lock(m_fd, lockWait);
+
+    struct stat st {};
+    if (::fstat(m_fd, &st) < 0)
+        throw InOutError::FromErrno(errno);
+    const bool regular = S_ISREG(st.st_mode);
+    off_t start = 0;
+    if (regular) {
+        start = st.st_size;
+        const int access = ::fcntl(m_fd, F_GETFL) & O_ACCMODE;
+        if (access == O_RDWR && st.st_size > 0)
+            start = CutAtCtrlZ(m_fd, st.st_size);
+    }
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            // Take back what reached the file, while the lock still keeps others out.
+            if (regular && written > 0) {
+                while (::ftruncate(m_fd, start) < 0 && errno == EINTR) {
+                }
+            }
+            throw InOutError::FromErrno(error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace tavelin
