@@ -110,22 +110,7 @@ bool TextReader::Fill()
 void TextReader::ReadLine(std::string &line)
 {
     line.clear();
-    while (Fill()) {
-        const char *start = m_buffer.data() + m_pos;
-        const std::size_t avail = m_len - m_pos;
-        const void *cr = std::memchr(start, kCR, avail);
-        if (!cr) {
-            line.append(start, avail);
-            m_pos = m_len;
-            continue;
-        }
-        const std::size_t n = static_cast<std::size_t>(static_cast<const char *>(cr) - start);
-        line.append(start, n);
-        m_pos += n + 1;
-        if (Fill() && m_buffer[m_pos] == kLF)
-            ++m_pos;
-        return;
-    }
+    ReadLineWith([&line](const char *bytes, std::size_t n) { line.append(bytes, n); });
 }
 
 std::string TextReader::ReadLine()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     // Reads the rest of the current line into `line` (replacing its content).
     void ReadLine(std::string &line);
     std::string ReadLine();
+    // Reads the rest of the current line and hands it to `sink(const char *bytes, size_t n)` in
+    // one or more pieces, without copying it first. Nothing is called for an empty line.
+    template<class Sink> void ReadLineWith(Sink &&sink);
 
     // Skips bytes 0 to 32, then takes the run of bytes above 32. Returns false when that run is
     // not a whole integer (`value` is then 0); at the end of the text `value` is 0 and it succeeds.
@@ -49,5 +53,26 @@ private:
     std::size_t m_len = 0;
     bool m_endOfText = false;
 };
+
+template<class Sink> void TextReader::ReadLineWith(Sink &&sink)
+{
+    while (Fill()) {
+        const char *start = m_buffer.data() + m_pos;
+        const std::size_t avail = m_len - m_pos;
+        const void *cr = std::memchr(start, 13, avail);
+        if (!cr) {
+            sink(start, avail);
+            m_pos = m_len;
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(static_cast<const char *>(cr) - start);
+        if (n > 0)
+            sink(start, n);
+        m_pos += n + 1;
+        if (Fill() && m_buffer[m_pos] == 10)
+            ++m_pos;
+        return;
+    }
+}
 
 } // namespace tavelin

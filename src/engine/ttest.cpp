@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace tavelin {
 namespace {
@@ -64,15 +66,17 @@ TTest::~TTest() = default;
 
 namespace {
 
-void DescrambleInto(std::string_view line, std::int32_t shift, char *plain)
+void DescrambleInto(const char *line, std::size_t size, std::int32_t shift, char *plain)
 {
     assert(shift >= 0);
-    const int offset = shift % 224;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        int x = static_cast<unsigned char>(line[i]) - 32 - offset;
-        while (x < 0)
-            x += 224;
-        plain[i] = static_cast<char>(255 - x);
+    // x = (b - 32 - shift) mod 224, the plain byte 255 - x. Worked out in byte arithmetic
+    // without branches, so that the compiler vectorises the loop that dominates loading.
+    const auto base = static_cast<unsigned char>(32 + shift % 224);
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        const auto t = static_cast<unsigned char>(b - base);
+        const unsigned char below = t >= 32 ? t - 32 : t + 192; // b < base: wrap into 0..223
+        plain[i] = static_cast<char>(255 - (b >= base ? t : below));
     }
 }
 
@@ -81,7 +85,7 @@ void DescrambleInto(std::string_view line, std::int32_t shift, char *plain)
 std::string TTest::Descramble(std::string_view line, std::int32_t shift)
 {
     std::string plain(line.size(), '\0');
-    DescrambleInto(line, shift, plain.data());
+    DescrambleInto(line.data(), line.size(), shift, plain.data());
     return plain;
 }
 
@@ -164,23 +168,23 @@ void TTest::LoadQuestions(const std::string &path)
 
     // Every text line ends in at least one byte that becomes its zero byte, so the file's size
     // bounds the block (plus one for a last line without a line end).
-    const std::uint64_t sizeHint = file.FileSize() + 1;
-    m_textBytes.reserve(sizeHint);
-    QuestionText.reserve(std::min<std::uint64_t>(TotalCount, sizeHint / 2 + 1));
+    m_textBytes.reserve(file.FileSize() + 1);
+    const std::uint64_t lineBound = file.FileSize() / 2 + 1;
+    QuestionText.reserve(std::min<std::uint64_t>(TotalCount, lineBound));
     QuestionAnswer.reserve(QuestionText.capacity());
 
-    std::string line;
+    std::string answerLine;
     for (std::int32_t q = 0; q < TotalCount && !file.AtEnd(); ++q) {
-        file.ReadLine(line);
+        const auto textShift = static_cast<std::int32_t>((2 * std::int64_t(q)) % 224);
         QuestionText.push_back(m_textBytes.size());
-        const std::int64_t textShift = 2 * std::int64_t(q);
-        const std::size_t at = m_textBytes.size();
-        m_textBytes.resize(at + line.size() + 1); // the zero byte ends the text
-        DescrambleInto(line, static_cast<std::int32_t>(textShift % 224), m_textBytes.data() + at);
+        file.ReadLineWith([&](const char *bytes, std::size_t n) {
+            DescrambleInto(bytes, n, textShift, m_textBytes.Extend(n));
+        });
+        *m_textBytes.Extend(1) = '\0';
 
-        file.ReadLine(line);
-        const auto answerShift = static_cast<std::int32_t>((textShift + 1) % 224);
-        QuestionAnswer.push_back(AnswerNumberFromLine(Descramble(line, answerShift)));
+        file.ReadLine(answerLine);
+        DescrambleInto(answerLine.data(), answerLine.size(), textShift + 1, answerLine.data());
+        QuestionAnswer.push_back(AnswerNumberFromLine(answerLine));
     }
 }
 
@@ -294,14 +298,25 @@ void TTest::BeginTest(std::int32_t classLevel, std::int32_t questionCount)
 void TTest::DrawTier(int tier, std::vector<bool> &taken)
 {
     const std::int32_t size = PoolSize[TierPool[tier - 1] - 1];
-    taken.assign(static_cast<std::size_t>(size), false);
     auto &order = DrawOrder[tier - 1];
     order.reserve(static_cast<std::size_t>(TestLength));
+    // Taken marks for the whole pool when the test covers a good part of it; for a short test
+    // from a huge pool, a set of the positions drawn so far gives the same draw at little cost.
+    const bool markWholePool = size / 64 <= TestLength;
+    std::unordered_set<std::int32_t> drawn;
+    if (markWholePool)
+        taken.assign(static_cast<std::size_t>(size), false);
     while (static_cast<std::int32_t>(order.size()) < TestLength) {
         const std::int32_t r = m_random.Below(size);
-        if (r < 0 || r >= size || taken[static_cast<std::size_t>(r)])
+        if (r < 0 || r >= size)
             continue;
-        taken[static_cast<std::size_t>(r)] = true;
+        if (markWholePool) {
+            if (taken[static_cast<std::size_t>(r)])
+                continue;
+            taken[static_cast<std::size_t>(r)] = true;
+        } else if (!drawn.insert(r).second) {
+            continue;
+        }
         order.push_back(r);
     }
 }
@@ -342,6 +357,25 @@ void TTest::EndTest()
         order.shrink_to_fit();
     }
     m_running = false;
+}
+
+} // namespace tavelin
+
+namespace tavelin {
+
+void TTest::TextBlock::reserve(std::size_t bytes)
+{
+    if (bytes > m_block.size())
+        m_block.resize(bytes);
+}
+
+char *TTest::TextBlock::Extend(std::size_t n)
+{
+    if (m_size + n > m_block.size())
+        m_block.resize(std::max(m_block.size() * 2, m_size + n));
+    char *at = m_block.data() + m_size;
+    m_size += n;
+    return at;
 }
 
 } // namespace tavelin

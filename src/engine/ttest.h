@@ -2,10 +2,12 @@
 
 #include "answerlisttarget.h"
 #include "ioerror.h"
+#include "largeblock.h"
 #include "randomsource.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,9 +102,22 @@ private:
     // Question texts live back to back in one block, each ended by a zero byte, so a large bank
     // costs little more than its file. Questions past the end of the file are empty and
     // answer 0; they take no memory, whatever the counts promise.
-    std::vector<char> m_textBytes;
-    std::vector<std::size_t> QuestionText; // offsets into m_textBytes, by ordinal
-    std::vector<std::int32_t> QuestionAnswer;
+    class TextBlock {
+    public:
+        void reserve(std::size_t bytes);
+        // Makes room for n more bytes at the end and returns where they go.
+        char *Extend(std::size_t n);
+        std::size_t size() const { return m_size; }
+        const char *data() const { return m_block.data(); }
+
+    private:
+        std::vector<char, LargeBlockAllocator<char>> m_block;
+        std::size_t m_size = 0;
+    };
+    TextBlock m_textBytes;
+    // offsets into m_textBytes, by ordinal
+    std::vector<std::size_t, LargeBlockAllocator<std::size_t>> QuestionText;
+    std::vector<std::int32_t, LargeBlockAllocator<std::int32_t>> QuestionAnswer;
 
     std::int32_t AnswerListCount = 0;
     std::vector<std::string> AnswerList; // entries present in the file

@@ -1,0 +1,141 @@
+// Loading speed of the bank against a plain sequential read of the same file, and the draw of a
+// test at the largest pool size. Run: ttest_bench [--benchmark_filter=...]
+//   ttest_bench --peak-memory N   loads a generated bank of N questions once and prints the peak
+//                                 memory the load added, next to the file's size.
+#include "cp1251.h"
+#include "randomsource.h"
+#include "ttest.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using tavelin::TTest;
+
+struct BankFiles {
+    std::string questions;
+    std::string answers;
+    std::uintmax_t size = 0;
+};
+
+// A bank of n questions spread evenly over the six sections, texts of about 60 Cyrillic bytes.
+const BankFiles &Bank(std::int64_t n)
+{
+    static std::map<std::int64_t, BankFiles> made;
+    if (auto it = made.find(n); it != made.end())
+        return it->second;
+    const auto dir = std::filesystem::temp_directory_path();
+    BankFiles files{(dir / ("tavelin-bench-q-" + std::to_string(n) + ".txt")).string(),
+                    (dir / "tavelin-bench-a.txt").string(), 0};
+    std::ofstream out(files.questions, std::ios::binary);
+    std::int64_t rest = n;
+    for (int s = 0; s < 6; ++s) {
+        const std::int64_t count = n / 6 + (s < n % 6 ? 1 : 0);
+        out << count << (s < 5 ? " " : "\r\n");
+        rest -= count;
+    }
+    const std::string stem = *tavelin::Utf8ToCp1251("Вопрос номер ");
+    const std::string tail = *tavelin::Utf8ToCp1251(": какой ответ из списка верный?");
+    for (std::int64_t q = 0; q < n; ++q) {
+        const auto shift = static_cast<std::int32_t>((2 * q) % 224);
+        out << TTest::Scramble(stem + std::to_string(q) + tail, shift) << "\r\n"
+            << TTest::Scramble(std::to_string(q % 20 + 1), shift + 1) << "\r\n";
+    }
+    out.close();
+    std::ofstream answers(files.answers, std::ios::binary);
+    answers << "20\r\n";
+    for (int i = 1; i <= 20; ++i)
+        answers << "Answer " << i << "\r\n";
+    answers.close();
+    files.size = std::filesystem::file_size(files.questions);
+    return made.emplace(n, files).first->second;
+}
+
+void BM_Create(benchmark::State &state)
+{
+    const BankFiles &bank = Bank(state.range(0));
+    tavelin::SeededRandomSource random(1);
+    for (auto _ : state) {
+        TTest test(bank.questions, bank.answers, random);
+        benchmark::DoNotOptimize(test.totalCount());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bank.size));
+}
+
+// The floor: read the file in large blocks and look at every byte once (count the CRs).
+void BM_PlainSequentialRead(benchmark::State &state)
+{
+    const BankFiles &bank = Bank(state.range(0));
+    std::vector<char> buffer(256 * 1024);
+    for (auto _ : state) {
+        const int fd = ::open(bank.questions.c_str(), O_RDONLY);
+        std::size_t lines = 0;
+        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+            for (const char *p = buffer.data(), *end = p + got;
+                 (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
+                ++lines;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bank.size));
+}
+
+void BM_BeginTestLargestPool(benchmark::State &state)
+{
+    const BankFiles &bank = Bank(1000000);
+    tavelin::SeededRandomSource random(1);
+    TTest test(bank.questions, bank.answers, random);
+    const auto count = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        test.BeginTest(3, count);
+        test.EndTest();
+    }
+    state.counters["pool"] = test.LargestTest(3);
+}
+
+BENCHMARK(BM_Create)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSequentialRead)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeginTestLargestPool)->Arg(10)->Arg(166666)->Unit(benchmark::kMillisecond);
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) {
+        const BankFiles &bank = Bank(std::stoll(argv[2]));
+        const long before = PeakKilobytes();
+        tavelin::SeededRandomSource random(1);
+        TTest test(bank.questions, bank.answers, random);
+        const long after = PeakKilobytes();
+        std::printf("questions %d, file %ju KiB, peak added by loading %ld KiB (%.2f x file)\n",
+                    test.totalCount(), bank.size / 1024, after - before,
+                    double(after - before) * 1024 / double(bank.size));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
