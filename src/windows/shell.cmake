@@ -1,1 +1,10 @@
 # The shell: start-up, configuration, the registration window TForm1, the results log.
+target_sources(tavelin_windows PRIVATE
+    configuration.cpp configuration.h
+    cp1251linevalidator.cpp cp1251linevalidator.h
+    fixedrowdelegate.cpp fixedrowdelegate.h
+    programvalues.h
+    resultslog.cpp resultslog.h
+    shellservices.h
+)
+target_link_libraries(tavelin_windows PUBLIC tavelin_toolkit)
