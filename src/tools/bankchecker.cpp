@@ -1,0 +1,257 @@
+#include "bankchecker.h"
+
+#include "cp1251.h"
+#include "textreader.h"
+#include "ttest.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::size_t kListed = 20; // entries of each list shown before "... and N more"
+
+constexpr std::array<const char *, 3> kBands = {"6-7", "8-9", "10-11"};
+
+// The sections each pool is made of, for the teacher's eyes; the sizes come from the engine.
+constexpr std::array<const char *, 6> kPoolSections = {
+    "sections 1, 2, 3", "sections 2, 3, 4, 5", "section 1",
+    "sections 3, 5, 6", "sections 2, 4",       "section 1",
+};
+
+// Reads the question file the way the program does, only to see how many questions it really
+// holds and whether anything follows them.
+void ScanQuestionFile(const std::string &path, BankReport &report)
+{
+    TextReader file(path);
+    std::int64_t total = 0;
+    bool valid = true;
+    for (auto &count : report.sectionCounts) {
+        if (!file.ReadInteger(count) || count < 0)
+            valid = false;
+        total += count;
+    }
+    if (!valid || total > std::numeric_limits<std::int32_t>::max()) {
+        throw ToolError(path + " is not a question file: it must begin with six section counts, "
+                               "whole numbers of 0 or more");
+    }
+    file.SkipLine();
+    std::string line;
+    std::int64_t lines = 0;
+    while (lines < 2 * total && !file.AtEnd()) {
+        file.SkipLine();
+        ++lines;
+    }
+    report.questionsInFile = (lines + 1) / 2;
+    while (!file.AtEnd()) {
+        file.ReadLine(line);
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            report.textAfterLastQuestion = true;
+            break;
+        }
+    }
+}
+
+void CheckAnswerListCount(const std::string &path)
+{
+    TextReader file(path);
+    std::int32_t count = 0;
+    if (!file.ReadInteger(count) || count < 0) {
+        throw ToolError(path + " is not an answer list: it must begin with the number of "
+                               "entries, a whole number of 0 or more");
+    }
+}
+
+std::string Questions(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " question" : " questions");
+}
+
+std::string Where(const BankReport &report, std::int32_t ordinal)
+{
+    return "question " + std::to_string(ordinal + 1) + " (section " +
+           std::to_string(report.SectionOf(ordinal)) + ")";
+}
+
+template<typename T, typename Describe>
+void PrintList(std::ostream &out, const std::string &title, const std::vector<T> &items,
+               Describe describe)
+{
+    out << title << ": ";
+    if (items.empty()) {
+        out << "none\n";
+        return;
+    }
+    out << items.size() << "\n";
+    for (std::size_t i = 0; i < items.size() && i < kListed; ++i)
+        out << "  " << describe(items[i]) << "\n";
+    if (items.size() > kListed)
+        out << "  ... and " << items.size() - kListed << " more\n";
+}
+
+} // namespace
+
+int BankReport::SectionOf(std::int32_t ordinal) const
+{
+    std::int64_t end = 0;
+    for (int s = 0; s < 6; ++s) {
+        end += sectionCounts[static_cast<std::size_t>(s)];
+        if (ordinal < end)
+            return s + 1;
+    }
+    return 6;
+}
+
+BankReport BankChecker::Check(const std::string &questionFile, const std::string &answerListFile)
+{
+    BankReport report;
+    try {
+        ScanQuestionFile(questionFile, report);
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + questionFile + ": " + error.what());
+    }
+    try {
+        CheckAnswerListCount(answerListFile);
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + answerListFile + ": " + error.what());
+    }
+
+    // The program's own loader; it never draws here, so any random source will do.
+    SeededRandomSource random(0);
+    std::optional<TTest> bank;
+    try {
+        bank.emplace(questionFile, answerListFile, random);
+    } catch (const Error &error) {
+        throw ToolError("cannot load the bank: " + Cp1251ToUtf8(error.what()));
+    }
+    const TTest &test = *bank;
+
+    report.totalCount = test.totalCount();
+    report.answerListCount = test.answerListCount();
+    for (int level = 1; level <= 3; ++level) {
+        ClassBandFigures &figures = report.bands[static_cast<std::size_t>(level - 1)];
+        figures.band = kBands[static_cast<std::size_t>(level - 1)];
+        for (int tier = 1; tier <= 3; ++tier) {
+            const int pool = TTest::PoolForTier(level, tier);
+            if (!pool)
+                continue;
+            figures.tiers = tier;
+            figures.pool[static_cast<std::size_t>(tier - 1)] = pool;
+            figures.tierSize[static_cast<std::size_t>(tier - 1)] = test.poolSize(pool);
+        }
+        figures.largestTest = test.LargestTest(level);
+    }
+
+    std::vector<std::pair<std::string_view, std::int32_t>> byText;
+    byText.reserve(static_cast<std::size_t>(report.totalCount));
+    for (std::int32_t q = 0; q < report.totalCount; ++q) {
+        const std::string_view text = test.questionText(q);
+        if (text.find_first_not_of(' ') == std::string_view::npos)
+            report.emptyTexts.push_back(q);
+        else
+            byText.emplace_back(text, q);
+        const std::int32_t answer = test.questionAnswer(q);
+        if (answer < 1 || answer > report.answerListCount)
+            report.answersOutside.emplace_back(q, answer);
+    }
+    for (std::int32_t i = 0; i < report.answerListCount; ++i) {
+        if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
+            report.emptyAnswers.push_back(i + 1);
+    }
+
+    // Equal texts end up side by side; each repeat is paired with the first of its kind.
+    std::sort(byText.begin(), byText.end());
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < byText.size(); ++i) {
+        if (byText[i].first != byText[first].first) {
+            first = i;
+            continue;
+        }
+        report.duplicates.emplace_back(byText[i].second, byText[first].second);
+    }
+    std::sort(report.duplicates.begin(), report.duplicates.end());
+    return report;
+}
+
+ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t> questionCount,
+                            std::ostream &out)
+{
+    std::size_t problems = 0;
+    out << "Sections 1 to 6:";
+    for (auto count : report.sectionCounts)
+        out << " " << count;
+    out << " (" << Questions(report.totalCount) << ")\n";
+    if (report.questionsInFile < report.totalCount) {
+        out << "The question file ends after " << report.questionsInFile << " of its "
+            << report.totalCount
+            << " questions: the program shows the missing ones as empty questions.\n";
+        ++problems;
+    }
+    if (report.textAfterLastQuestion) {
+        out << "The question file goes on after its last question; the program ignores the rest "
+               "(are the section counts too small?).\n";
+        ++problems;
+    }
+    out << "Answer list: " << report.answerListCount << " entries\n";
+
+    for (const ClassBandFigures &figures : report.bands) {
+        out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)
+            << "\n";
+        for (int t = 0; t < figures.tiers; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
+                << kPoolSections[static_cast<std::size_t>(figures.pool[i] - 1)] << ")\n";
+        }
+        if (figures.largestTest == 0) {
+            out << "  This class band cannot serve any test.\n";
+            ++problems;
+        }
+    }
+
+    const auto where = [&](std::int32_t q) {
+        return Where(report, q);
+    };
+    PrintList(out, "Questions with an empty text", report.emptyTexts, where);
+    PrintList(out,
+              "Answer numbers outside the answer list (1 to " +
+                  std::to_string(report.answerListCount) + ")",
+              report.answersOutside, [&](const std::pair<std::int32_t, std::int32_t> &pair) {
+                  return where(pair.first) + ": answer " + std::to_string(pair.second);
+              });
+    PrintList(out, "Empty answer-list entries", report.emptyAnswers,
+              [](std::int32_t n) { return "entry " + std::to_string(n); });
+    PrintList(out, "Duplicate texts", report.duplicates,
+              [&](const std::pair<std::int32_t, std::int32_t> &pair) {
+                  return where(pair.first) + " repeats " + where(pair.second);
+              });
+    problems += report.emptyTexts.size() + report.answersOutside.size() +
+                report.emptyAnswers.size() + report.duplicates.size();
+
+    if (questionCount) {
+        out << "A test of " << Questions(*questionCount) << ": ";
+        std::string tooSmall;
+        for (const ClassBandFigures &figures : report.bands) {
+            if (*questionCount <= figures.largestTest)
+                continue;
+            tooSmall += (tooSmall.empty() ? "" : ", ") + figures.band + " (largest test " +
+                        std::to_string(figures.largestTest) + ")";
+            ++problems;
+        }
+        if (tooSmall.empty())
+            out << "every class band can serve it\n";
+        else
+            out << "too long for class band " << tooSmall << "\n";
+    }
+
+    if (problems == 0) {
+        out << "No problems found.\n";
+        return ExitCode::Fine;
+    }
+    out << problems << (problems == 1 ? " problem" : " problems") << " found.\n";
+    return ExitCode::Problems;
+}
+
+} // namespace tavelin::tools

@@ -1,0 +1,296 @@
+#include "banksource.h"
+
+#include "cp1251.h"
+#include "ttest.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kFoundShown = 24; // characters of a wrong field quoted in a message
+constexpr std::size_t kWriteChunk = 1 << 20;
+
+// Characters a question text cannot hold: the program's lines carry no bytes below 32, and the
+// other control characters would show as nothing or garbage in the test window.
+bool IsControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+std::string CodePointName(char32_t c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+std::string ByteName(unsigned char b)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02X", b);
+    return name;
+}
+
+// Counts the characters of `line` before byte `offset`; the result is a 1-based column.
+std::size_t ColumnAt(std::string_view line, std::size_t offset, SourceEncoding encoding)
+{
+    if (encoding != SourceEncoding::Utf8)
+        return offset + 1;
+    std::size_t column = 1;
+    char32_t c = 0;
+    for (std::size_t pos = 0; pos < offset; ++column) {
+        const std::size_t len = DecodeUtf8(line, pos, c);
+        pos += len ? len : 1;
+    }
+    return column;
+}
+
+// A field's text for a message, in UTF-8 and shortened.
+std::string Shown(std::string_view field, SourceEncoding encoding)
+{
+    std::string utf8;
+    if (encoding == SourceEncoding::Utf8) {
+        char32_t c = 0;
+        std::size_t count = 0;
+        std::size_t pos = 0;
+        while (pos < field.size() && count < kFoundShown) {
+            const std::size_t len = DecodeUtf8(field, pos, c);
+            pos += len ? len : 1;
+            ++count;
+        }
+        utf8 = std::string(field.substr(0, pos));
+        if (pos < field.size())
+            utf8 += "...";
+    } else {
+        utf8 = Cp1251ToUtf8(field.substr(0, kFoundShown));
+        if (field.size() > kFoundShown)
+            utf8 += "...";
+    }
+    return "\"" + utf8 + "\"";
+}
+
+// The first invalid UTF-8 byte of a field, or npos.
+std::size_t InvalidUtf8At(std::string_view field)
+{
+    char32_t c = 0;
+    for (std::size_t pos = 0; pos < field.size();) {
+        const std::size_t len = DecodeUtf8(field, pos, c);
+        if (len == 0)
+            return pos;
+        pos += len;
+    }
+    return std::string_view::npos;
+}
+
+// A field of decimal digits with blanks around them; nothing else.
+bool ParseNumberField(std::string_view field, std::int64_t &value)
+{
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return false;
+    field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+    value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<std::int32_t>::max())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SourceProblems::Add(std::size_t line, std::size_t column, std::string message)
+{
+    ++total;
+    if (shown.size() < kShown)
+        shown.push_back({line, column, std::move(message)});
+}
+
+bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems)
+{
+    m_encoding = encoding;
+    if (m_encoding == SourceEncoding::Detect)
+        m_encoding = IsValidUtf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Windows1251;
+    if (m_encoding == SourceEncoding::Utf8 && bytes.starts_with(kUtf8Bom))
+        bytes.remove_prefix(kUtf8Bom.size());
+
+    m_texts.clear();
+    m_texts.reserve(bytes.size());
+    m_questions.clear();
+    m_sectionCounts = {};
+    const std::size_t before = problems.total;
+
+    // Lines end at LF, CR LF or a lone CR, whichever the editor wrote.
+    std::size_t lineNumber = 0;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        ++lineNumber;
+        const std::size_t end = bytes.find_first_of("\r\n", pos);
+        const std::string_view line =
+            bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        ParseLine(line, lineNumber, problems);
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+        if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+            ++pos;
+    }
+    return problems.total == before;
+}
+
+void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems)
+{
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#'))
+        return;
+    const auto column = [&](std::size_t offset) {
+        return ColumnAt(line, offset, m_encoding);
+    };
+
+    const std::size_t tab1 = line.find('\t');
+    if (tab1 == std::string_view::npos) {
+        problems.Add(lineNumber, column(line.size()),
+                     "missing tab after the section number (a line holds the section, the "
+                     "answer number and the question text, separated by tabs)");
+        return;
+    }
+    const std::size_t tab2 = line.find('\t', tab1 + 1);
+    bool good = true;
+
+    const auto checkNumber = [&](std::size_t start, std::size_t end, std::int64_t low,
+                                 std::int64_t high, const char *what, std::int64_t &value) {
+        const std::string_view field = line.substr(start, end - start);
+        const std::size_t first = field.find_first_not_of(' ');
+        const std::size_t at = start + (first == std::string_view::npos ? 0 : first);
+        if (m_encoding == SourceEncoding::Utf8) {
+            if (const std::size_t bad = InvalidUtf8At(field); bad != std::string_view::npos) {
+                problems.Add(lineNumber, column(start + bad),
+                             "not valid UTF-8 (byte " +
+                                 ByteName(static_cast<unsigned char>(field[bad])) + ")");
+                good = false;
+                return;
+            }
+        }
+        if (first == std::string_view::npos) {
+            problems.Add(lineNumber, column(at), std::string("the ") + what + " is missing");
+            good = false;
+            return;
+        }
+        if (!ParseNumberField(field, value) || value < low || value > high) {
+            const std::string range = high == std::numeric_limits<std::int32_t>::max()
+                                          ? "a whole number of 1 or more"
+                                          : "a number from 1 to 6";
+            problems.Add(lineNumber, column(at),
+                         std::string("the ") + what + " must be " + range + ", not " +
+                             Shown(field.substr(first), m_encoding));
+            good = false;
+        }
+    };
+
+    std::int64_t section = 0;
+    checkNumber(0, tab1, 1, kSections, "section", section);
+    if (tab2 == std::string_view::npos) {
+        problems.Add(lineNumber, column(line.size()), "missing tab after the answer number");
+        return;
+    }
+    std::int64_t answer = 0;
+    checkNumber(tab1 + 1, tab2, 1, std::numeric_limits<std::int32_t>::max(), "answer number",
+                answer);
+
+    const std::size_t offset = m_texts.size();
+    if (!ParseText(line, tab2 + 1, lineNumber, problems) || !good)
+        return;
+    m_questions.push_back({offset, m_texts.size() - offset, static_cast<std::int32_t>(answer),
+                           static_cast<int>(section)});
+    ++m_sectionCounts[static_cast<std::size_t>(section - 1)];
+}
+
+bool BankSource::ParseText(std::string_view line, std::size_t start, std::size_t lineNumber,
+                           SourceProblems &problems)
+{
+    const auto fail = [&](std::size_t at, const std::string &message) {
+        problems.Add(lineNumber, ColumnAt(line, at, m_encoding), message);
+        return false;
+    };
+    const auto controlMessage = [](char32_t c) {
+        if (c == '\t') {
+            return std::string("a tab in the question text (a line holds exactly two tabs: "
+                               "after the section and after the answer number)");
+        }
+        return "control character " + CodePointName(c) + " in the question text";
+    };
+
+    if (m_encoding == SourceEncoding::Windows1251) {
+        for (std::size_t pos = start; pos < line.size(); ++pos) {
+            const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(line[pos]));
+            if (IsControl(c))
+                return fail(pos, controlMessage(c));
+        }
+        m_texts.append(line.substr(start));
+        return true;
+    }
+
+    const std::size_t before = m_texts.size();
+    char32_t c = 0;
+    for (std::size_t pos = start; pos < line.size();) {
+        const std::size_t len = DecodeUtf8(line, pos, c);
+        std::string message;
+        if (len == 0) {
+            message =
+                "not valid UTF-8 (byte " + ByteName(static_cast<unsigned char>(line[pos])) + ")";
+        } else if (IsControl(c)) {
+            message = controlMessage(c);
+        } else if (const auto byte = UnicodeToCp1251(c)) {
+            m_texts += static_cast<char>(*byte);
+            pos += len;
+            continue;
+        } else {
+            message = "\"" + std::string(line.substr(pos, len)) + "\" (" + CodePointName(c) +
+                      ") cannot be written in Windows-1251";
+        }
+        m_texts.resize(before);
+        return fail(pos, message);
+    }
+    return true;
+}
+
+void BankSource::WriteQuestionFile(std::ostream &out) const
+{
+    std::string chunk;
+    for (int s = 0; s < kSections; ++s)
+        chunk += (s ? " " : "") + std::to_string(m_sectionCounts[static_cast<std::size_t>(s)]);
+    chunk += "\r\n";
+
+    // A stable counting sort by section: each question's place in the file.
+    std::array<std::size_t, kSections> next{};
+    for (int s = 1; s < kSections; ++s) {
+        next[static_cast<std::size_t>(s)] = next[static_cast<std::size_t>(s - 1)] +
+                                            m_sectionCounts[static_cast<std::size_t>(s - 1)];
+    }
+    std::vector<std::uint32_t> order(m_questions.size());
+    for (std::size_t i = 0; i < m_questions.size(); ++i)
+        order[next[static_cast<std::size_t>(m_questions[i].section - 1)]++] =
+            static_cast<std::uint32_t>(i);
+
+    for (std::size_t q = 0; q < order.size(); ++q) {
+        const Question &question = m_questions[order[q]];
+        const auto textShift = static_cast<std::int32_t>((2 * static_cast<std::uint64_t>(q)) % 224);
+        chunk += TTest::Scramble(std::string_view(m_texts).substr(question.offset, question.length),
+                                 textShift);
+        chunk += "\r\n";
+        chunk += TTest::Scramble(std::to_string(question.answer), (textShift + 1) % 224);
+        chunk += "\r\n";
+        if (chunk.size() >= kWriteChunk) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+}
+
+} // namespace tavelin::tools

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavelin::tools {
+
+enum class SourceEncoding { Detect, Utf8, Windows1251 };
+
+struct SourceProblem {
+    std::size_t line = 0;   // from 1
+    std::size_t column = 0; // in characters, from 1
+    std::string message;    // UTF-8
+};
+
+// The problems found in a source: the first ones in full, the rest only counted, so that a file
+// in the wrong format cannot flood the memory or the terminal.
+struct SourceProblems {
+    static constexpr std::size_t kShown = 100;
+    std::vector<SourceProblem> shown;
+    std::size_t total = 0;
+
+    void Add(std::size_t line, std::size_t column, std::string message);
+};
+
+// A question bank as a teacher writes it: one question a line, "section<TAB>answer<TAB>text",
+// blank lines and lines starting with "#" ignored. Turns it into the scrambled question file the
+// program reads.
+class BankSource {
+public:
+    static constexpr int kSections = 6;
+
+    // Reads a source in UTF-8 or Windows-1251 (Detect: valid UTF-8 is UTF-8). Returns false when
+    // a line is wrong; the problems name their line and column, and the bank is not to be used.
+    bool Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems);
+
+    // The encoding the source was read in.
+    SourceEncoding encoding() const { return m_encoding; }
+    std::size_t questionCount() const { return m_questions.size(); }
+    const std::array<std::int32_t, kSections> &sectionCounts() const { return m_sectionCounts; }
+
+    // The question file: the six section counts on one line, then the questions section by
+    // section (in source order within a section), each as a scrambled text line and a scrambled
+    // answer line; Windows-1251, every line ended with CR LF.
+    void WriteQuestionFile(std::ostream &out) const;
+
+private:
+    struct Question {
+        std::size_t offset = 0; // of the Windows-1251 text in m_texts
+        std::size_t length = 0;
+        std::int32_t answer = 0;
+        int section = 0;
+    };
+
+    void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems);
+    bool ParseText(std::string_view line, std::size_t start, std::size_t lineNumber,
+                   SourceProblems &problems);
+
+    SourceEncoding m_encoding = SourceEncoding::Detect;
+    std::string m_texts;
+    std::vector<Question> m_questions;
+    std::array<std::int32_t, kSections> m_sectionCounts{};
+};
+
+} // namespace tavelin::tools

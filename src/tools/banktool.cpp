@@ -1,0 +1,219 @@
+#include "banktool.h"
+
+#include "bankchecker.h"
+#include "banksource.h"
+#include "bankunpacker.h"
+#include "commandline.h"
+#include "fileio.h"
+#include "replacingfile.h"
+#include "textreader.h"
+#include "toolerror.h"
+
+#include <string_view>
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::string_view kHelp = R"(Usage:
+  tavelin-bank pack SOURCE -o QUESTIONFILE [--encoding utf-8|windows-1251]
+  tavelin-bank unpack QUESTIONFILE [-o SOURCE] [--encoding utf-8|windows-1251]
+  tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]
+
+Tavelin keeps its questions in a scrambled question file, so that pupils cannot
+read the answers in it. This tool makes that file from a plain source that you
+write in a text editor or a spreadsheet, turns a question file back into such a
+source, and checks a question file against its answer list.
+
+THE SOURCE
+  One question per line, three fields separated by tabs:
+      SECTION <tab> ANSWER <tab> QUESTION TEXT
+  SECTION  1 to 6. Class band 6-7 draws on sections 1 to 3, class band 8-9 on
+           sections 1 to 5, class band 10-11 on all six; a right answer moves
+           the pupil on to harder sections (see "check").
+  ANSWER   the number of the right answer: its place in the answer list,
+           counting from 1.
+  TEXT     the question as the pupil sees it, on one line, without tabs.
+  Blank lines and lines starting with "#" are ignored. For example:
+      # section, answer, text
+      1	3	Сколько будет 2 + 2?
+  Every field is taken as it stands; quotes are not removed. From a spreadsheet,
+  save as tab-separated text in UTF-8 with no text delimiter (no quotes).
+
+pack SOURCE -o QUESTIONFILE
+  Builds the question file. The source may be in UTF-8 or in Windows-1251:
+  valid UTF-8 is read as UTF-8, anything else as Windows-1251, unless
+  --encoding says which. The questions are written section by section, in
+  their source order within a section. Every mistake is reported with its line
+  and column (counted in characters from 1), and then nothing is written; a
+  question file of that name is replaced only once the new one is complete.
+
+unpack QUESTIONFILE [-o SOURCE]
+  Writes the questions as a source, one line each in file order, to standard
+  output or to SOURCE, in UTF-8 or as --encoding says. Packing that source
+  gives the same question file back. Anything that pack would refuse or that
+  Tavelin reads differently than it looks (an answer that is not a number, a
+  file that ends early) is reported.
+
+check QUESTIONFILE ANSWERLIST [--count N]
+  Loads both files exactly as Tavelin does and reports the section counts, how
+  many questions each tier of each class band draws from, the largest test each
+  class band can serve, questions with an empty text, answer numbers outside
+  the answer list, empty answer-list entries and questions with the same text.
+  Questions are numbered from 1 in file order, like the lines that unpack
+  writes. With --count N (the question count, line 4 of tavelin.ini) it also
+  checks that every class band can serve a test of N questions.
+
+Exit status:
+  0  done, nothing to report
+  1  done, but problems were found (check) or reported (unpack)
+  2  nothing done: a file could not be read or written, the source has
+     mistakes, or the command line is wrong
+)";
+
+SourceEncoding ParseEncoding(const std::optional<std::string> &name)
+{
+    if (!name)
+        return SourceEncoding::Detect;
+    if (*name == "utf-8" || *name == "utf8" || *name == "UTF-8")
+        return SourceEncoding::Utf8;
+    if (*name == "windows-1251" || *name == "cp1251" || *name == "Windows-1251")
+        return SourceEncoding::Windows1251;
+    throw ToolError("unknown encoding \"" + *name + "\": use utf-8 or windows-1251",
+                    ErrorKind::Usage);
+}
+
+void ExpectOperands(const CommandLine &line, std::size_t count, const char *usage)
+{
+    if (line.operands().size() != count + 1)
+        throw ToolError(std::string("usage: ") + usage, ErrorKind::Usage);
+}
+
+void Refuse(const CommandLine &line, std::initializer_list<std::string_view> options,
+            const std::string &command)
+{
+    for (std::string_view option : options) {
+        if (line.Has(option))
+            throw ToolError("the option " + std::string(option) + " does not go with " + command,
+                            ErrorKind::Usage);
+    }
+}
+
+int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
+{
+    ExpectOperands(line, 1, "tavelin-bank pack SOURCE -o QUESTIONFILE");
+    Refuse(line, {"--count"}, "pack");
+    const std::string &source = line.operands()[1];
+    const auto output = line.Value("-o");
+    if (!output || output->empty())
+        throw ToolError("pack needs the question file to write: -o QUESTIONFILE", ErrorKind::Usage);
+    if (SameFile(source, *output))
+        throw ToolError("the question file must not replace its own source " + source);
+    const SourceEncoding encoding = ParseEncoding(line.Value("--encoding"));
+
+    BankSource bank;
+    SourceProblems problems;
+    if (!bank.Parse(ReadWholeFile(source), encoding, problems)) {
+        for (const SourceProblem &problem : problems.shown) {
+            err << source << ", line " << problem.line << ", column " << problem.column << ": "
+                << problem.message << "\n";
+        }
+        if (problems.total > problems.shown.size())
+            err << "... and " << problems.total - problems.shown.size() << " more mistakes\n";
+        err << "tavelin-bank: " << problems.total
+            << (problems.total == 1 ? " mistake" : " mistakes") << " in " << source << "; "
+            << *output << " was not written\n";
+        return static_cast<int>(ExitCode::Unusable);
+    }
+
+    ReplacingFile file(*output);
+    bank.WriteQuestionFile(file.stream());
+    file.Commit();
+
+    out << "Wrote " << *output << ": " << bank.questionCount() << " questions, sections 1 to 6:";
+    for (auto count : bank.sectionCounts())
+        out << " " << count;
+    out << " (source read as "
+        << (bank.encoding() == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251") << ")\n";
+    return static_cast<int>(ExitCode::Fine);
+}
+
+int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
+{
+    ExpectOperands(line, 1, "tavelin-bank unpack QUESTIONFILE [-o SOURCE]");
+    Refuse(line, {"--count"}, "unpack");
+    const std::string &questionFile = line.operands()[1];
+    const auto output = line.Value("-o");
+    const SourceEncoding encoding = ParseEncoding(line.Value("--encoding"));
+    if (output && SameFile(questionFile, *output))
+        throw ToolError("the source must not replace its own question file " + questionFile);
+
+    BankUnpacker unpacker(questionFile);
+    NoteList notes;
+    if (output) {
+        ReplacingFile file(*output);
+        unpacker.Write(file.stream(), encoding, notes);
+        file.Commit();
+    } else {
+        unpacker.Write(out, encoding, notes);
+        out.flush();
+        if (!out)
+            throw ToolError("cannot write to standard output");
+    }
+    for (const std::string &note : notes.shown)
+        err << questionFile << ": " << note << "\n";
+    if (notes.total > notes.shown.size())
+        err << "... and " << notes.total - notes.shown.size() << " more\n";
+    return static_cast<int>(notes.empty() ? ExitCode::Fine : ExitCode::Problems);
+}
+
+int Check(const CommandLine &line, std::ostream &out)
+{
+    ExpectOperands(line, 2, "tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]");
+    Refuse(line, {"-o", "--encoding"}, "check");
+    std::optional<std::int32_t> count;
+    if (const auto text = line.Value("--count")) {
+        std::int32_t value = 0;
+        if (!ParseInteger(*text, value) || value < 1) {
+            throw ToolError("--count needs a question count of 1 or more, not \"" + *text + "\"",
+                            ErrorKind::Usage);
+        }
+        count = value;
+    }
+    const BankReport report = BankChecker::Check(line.operands()[1], line.operands()[2]);
+    return static_cast<int>(BankChecker::Print(report, count, out));
+}
+
+} // namespace
+
+int RunBankTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    try {
+        const CommandLine line(args, {"-o", "--encoding", "--count"}, {"-h", "--help"});
+        if (line.Has("--help") || line.Has("-h") ||
+            (!line.operands().empty() && line.operands()[0] == "help")) {
+            out << kHelp;
+            return static_cast<int>(ExitCode::Fine);
+        }
+        const std::string command = line.operands().empty() ? "" : line.operands()[0];
+        if (command == "pack")
+            return Pack(line, out, err);
+        if (command == "unpack")
+            return Unpack(line, out, err);
+        if (command == "check")
+            return Check(line, out);
+        throw ToolError(command.empty()
+                            ? "say what to do: pack, unpack or check"
+                            : "unknown command \"" + command + "\": use pack, unpack or check",
+                        ErrorKind::Usage);
+    } catch (const ToolError &error) {
+        err << "tavelin-bank: " << error.what() << "\n";
+        if (error.kind() == ErrorKind::Usage)
+            err << "Try: tavelin-bank --help\n";
+        return static_cast<int>(ExitCode::Unusable);
+    } catch (const std::exception &error) {
+        err << "tavelin-bank: " << error.what() << "\n";
+        return static_cast<int>(ExitCode::Unusable);
+    }
+}
+
+} // namespace tavelin::tools

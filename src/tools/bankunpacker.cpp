@@ -1,0 +1,135 @@
+#include "bankunpacker.h"
+
+#include "cp1251.h"
+#include "textreader.h"
+#include "toolerror.h"
+#include "ttest.h"
+
+#include <limits>
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::size_t kWriteChunk = 1 << 20;
+
+// The answer line as pack writes it: decimal digits of a number of 1 or more, nothing else.
+bool IsCanonicalAnswer(std::string_view plain)
+{
+    if (plain.empty() || plain.size() > 10 || plain[0] == '0')
+        return false;
+    for (char c : plain) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    std::int32_t value = 0;
+    return ParseInteger(plain, value);
+}
+
+// The first byte of a plain text that pack refuses (DEL, or the byte Windows-1251 leaves
+// unassigned), or npos.
+std::size_t RefusedByteAt(std::string_view plain)
+{
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const auto b = static_cast<unsigned char>(plain[i]);
+        if (b == 0x7F || b == 0x98)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string Where(std::int64_t ordinal, int section)
+{
+    return "question " + std::to_string(ordinal + 1) + " (section " + std::to_string(section) + ")";
+}
+
+} // namespace
+
+BankUnpacker::BankUnpacker(const std::string &path) : m_path(path)
+{
+    try {
+        TextReader file(m_path);
+        bool valid = true;
+        for (auto &count : m_sectionCounts) {
+            if (!file.ReadInteger(count) || count < 0)
+                valid = false;
+            m_total += count;
+        }
+        if (!valid || m_total > std::numeric_limits<std::int32_t>::max()) {
+            throw ToolError(m_path + " is not a question file: it must begin with six section "
+                                     "counts, whole numbers of 0 or more");
+        }
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + m_path + ": " + error.what());
+    }
+}
+
+void BankUnpacker::Write(std::ostream &out, SourceEncoding encoding, NoteList &notes)
+{
+    try {
+        TextReader file(m_path);
+        std::int32_t ignored = 0;
+        for (int s = 0; s < BankSource::kSections; ++s)
+            file.ReadInteger(ignored);
+        file.SkipLine();
+
+        std::string chunk;
+        std::string text;
+        std::string answer;
+        int section = 1;
+        std::int64_t sectionEnd = m_sectionCounts[0];
+        std::int64_t q = 0;
+        for (; q < m_total; ++q) {
+            while (q >= sectionEnd)
+                sectionEnd += m_sectionCounts[static_cast<std::size_t>(section++)];
+            if (file.AtEnd())
+                break;
+            const auto shift = static_cast<std::int32_t>((2 * q) % 224);
+            file.ReadLine(text);
+            file.ReadLine(answer);
+            text = TTest::Descramble(text, shift);
+            answer = TTest::Descramble(answer, (shift + 1) % 224);
+
+            if (!IsCanonicalAnswer(answer)) {
+                notes.Add(Where(q, section) + ": the answer line \"" + Cp1251ToUtf8(answer) +
+                          "\" is not a whole number of 1 or more (the program reads it as " +
+                          std::to_string(TTest::AnswerNumberFromLine(answer)) + ")");
+            }
+            if (const std::size_t at = RefusedByteAt(text); at != std::string::npos) {
+                notes.Add(Where(q, section) + ": the text holds the control character " +
+                          (text[at] == 0x7F ? "U+007F" : "U+0098") + ", which pack refuses");
+            }
+
+            chunk += std::to_string(section);
+            chunk += '\t';
+            chunk += encoding == SourceEncoding::Windows1251 ? answer : Cp1251ToUtf8(answer);
+            chunk += '\t';
+            chunk += encoding == SourceEncoding::Windows1251 ? text : Cp1251ToUtf8(text);
+            chunk += '\n';
+            if (chunk.size() >= kWriteChunk) {
+                out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                chunk.clear();
+            }
+        }
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+
+        if (q < m_total) {
+            notes.Add("the file ends after " + std::to_string(q) + " of the " +
+                      std::to_string(m_total) +
+                      " questions its section counts announce; the program shows the missing "
+                      "ones as empty questions");
+            return;
+        }
+        while (!file.AtEnd()) {
+            file.ReadLine(text);
+            if (text.find_first_not_of(" \t") != std::string::npos) {
+                notes.Add("the file goes on after its last question; the program ignores the "
+                          "rest (are the section counts too small?)");
+                return;
+            }
+        }
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + m_path + ": " + error.what());
+    }
+}
+
+} // namespace tavelin::tools

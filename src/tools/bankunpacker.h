@@ -1,0 +1,34 @@
+#pragma once
+
+#include "banksource.h"
+#include "notelist.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace tavelin::tools {
+
+// Turns a question file back into the source form that BankSource reads: one line per question,
+// "section<TAB>answer<TAB>text", in file order, each ended with LF. Reads the file by the
+// program's own rules and keeps only a line at a time in memory.
+class BankUnpacker {
+public:
+    // Opens the question file and reads its section counts; raises ToolError when it cannot be
+    // read or its counts are not whole numbers of 0 or more.
+    explicit BankUnpacker(const std::string &path);
+
+    // Writes the source in UTF-8 or Windows-1251 (Detect means UTF-8). Whatever pack would
+    // refuse or the program would read differently is noted; the questions are written anyway,
+    // as they stand.
+    void Write(std::ostream &out, SourceEncoding encoding, NoteList &notes);
+
+    std::int64_t questionCount() const { return m_total; }
+
+private:
+    std::string m_path;
+    std::array<std::int32_t, BankSource::kSections> m_sectionCounts{};
+    std::int64_t m_total = 0;
+};
+
+} // namespace tavelin::tools

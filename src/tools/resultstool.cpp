@@ -1,0 +1,149 @@
+#include "resultstool.h"
+
+#include "commandline.h"
+#include "fileio.h"
+#include "replacingfile.h"
+#include "resultslogreader.h"
+#include "resultssummary.h"
+#include "tablewriter.h"
+#include "toolerror.h"
+
+#include <string_view>
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::string_view kHelp = R"(Usage:
+  tavelin-results LOG [--csv | --tsv] [--summary] [-o FILE] [--no-bom] [--no-protect]
+
+Tavelin appends a record of eight lines to its results log after every test.
+This tool turns the log into a table that a spreadsheet program opens directly:
+one row per test, with the columns of the log's own labels:
+  Дата, Время, Ф.И.О., Класс, ЮГП, Количество вопросов, Результат
+(date, time, name, class band, the third field, question count, score).
+
+  --csv         comma-separated values (the default): fields holding a comma,
+                a quote, a line break or a leading or trailing blank are put in
+                quotes, and a quote inside is doubled; every row ends with CR LF.
+  --tsv         the same with tabs between the fields.
+  --summary     instead of the tests, one row per class band: the number of
+                tests and the lowest, median and highest score. The median of an
+                even number of tests is the mean of the two middle scores.
+  -o FILE       write to FILE (replaced only once it is complete) instead of
+                standard output.
+  --no-bom      the table is UTF-8 and starts with a byte order mark, which
+                lets spreadsheet programs recognise it and show Cyrillic
+                correctly; leave the mark out for other programs.
+  --no-protect  a name or other text that starts with =, +, - or @ would be run
+                as a formula by a spreadsheet program, so it is written with an
+                apostrophe in front ('=...); this option writes texts as they are.
+
+The log is read as Windows-1251. A record that is damaged (a line missing, a
+label changed by hand, a count that is not a number) is reported with its line
+number and left out; all other records are exported.
+
+Exit status:
+  0  done, nothing to report
+  1  done, but damaged records or stray lines were left out
+  2  nothing done: the log could not be read, the table could not be written,
+     or the command line is wrong
+)";
+
+constexpr std::array<const char *, 7> kHeadings = {
+    "Дата", "Время", "Ф.И.О.", "Класс", "ЮГП", "Количество вопросов", "Результат",
+};
+
+enum class Listing { Tests, Summary };
+
+void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList &notes)
+{
+    const bool summary = listing == Listing::Summary;
+    ResultsSummary scores;
+    if (!summary) {
+        for (const char *heading : kHeadings)
+            table.AddUtf8(heading);
+        table.EndRow();
+    }
+    ResultRecord record;
+    while (log.Next(record, notes)) {
+        if (summary) {
+            scores.Add(record);
+            continue;
+        }
+        table.AddText(record.date);
+        table.AddText(record.time);
+        table.AddText(record.name);
+        table.AddText(record.classBand);
+        table.AddText(record.thirdField);
+        table.AddNumber(record.questionCount);
+        table.AddNumber(record.score);
+        table.EndRow();
+    }
+    if (summary)
+        scores.Write(table);
+    table.Flush();
+}
+
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    const CommandLine line(
+        args, {"-o"}, {"-h", "--help", "--csv", "--tsv", "--summary", "--no-bom", "--no-protect"});
+    if (line.Has("--help") || line.Has("-h")) {
+        out << kHelp;
+        return static_cast<int>(ExitCode::Fine);
+    }
+    if (line.operands().size() != 1)
+        throw ToolError("usage: tavelin-results LOG [--csv | --tsv] [-o FILE]", ErrorKind::Usage);
+    if (line.Has("--csv") && line.Has("--tsv"))
+        throw ToolError("choose one of --csv and --tsv", ErrorKind::Usage);
+    const std::string &logPath = line.operands()[0];
+    const auto output = line.Value("-o");
+    if (output && SameFile(logPath, *output))
+        throw ToolError("the table must not replace the results log " + logPath);
+
+    const TableFormat format = line.Has("--tsv") ? TableFormat::Tsv : TableFormat::Csv;
+    const ByteOrderMark bom = line.Has("--no-bom") ? ByteOrderMark::Omit : ByteOrderMark::Write;
+    const FormulaGuard guard = line.Has("--no-protect") ? FormulaGuard::Off : FormulaGuard::On;
+    const Listing listing = line.Has("--summary") ? Listing::Summary : Listing::Tests;
+
+    ResultsLogReader log(logPath);
+    NoteList notes;
+    if (output) {
+        ReplacingFile file(*output);
+        {
+            TableWriter table(file.stream(), format, bom, guard);
+            Export(log, table, listing, notes);
+        }
+        file.Commit();
+    } else {
+        TableWriter table(out, format, bom, guard);
+        Export(log, table, listing, notes);
+        out.flush();
+        if (!out)
+            throw ToolError("cannot write to standard output");
+    }
+    for (const std::string &note : notes.shown)
+        err << logPath << ", " << note << "\n";
+    if (notes.total > notes.shown.size())
+        err << "... and " << notes.total - notes.shown.size() << " more\n";
+    return static_cast<int>(notes.empty() ? ExitCode::Fine : ExitCode::Problems);
+}
+
+} // namespace
+
+int RunResultsTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    try {
+        return Run(args, out, err);
+    } catch (const ToolError &error) {
+        err << "tavelin-results: " << error.what() << "\n";
+        if (error.kind() == ErrorKind::Usage)
+            err << "Try: tavelin-results --help\n";
+        return static_cast<int>(ExitCode::Unusable);
+    } catch (const std::exception &error) {
+        err << "tavelin-results: " << error.what() << "\n";
+        return static_cast<int>(ExitCode::Unusable);
+    }
+}
+
+} // namespace tavelin::tools

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tavelin::tools {
+
+// The command `tavelin-results`, without its program name: exports a results log as a table for
+// spreadsheet programs, or its summary per class band. Returns the exit code.
+int RunResultsTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+
+} // namespace tavelin::tools

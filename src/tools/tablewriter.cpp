@@ -1,0 +1,105 @@
+#include "tablewriter.h"
+
+#include "cp1251.h"
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::size_t kFlushAt = 1 << 20;
+
+void AppendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+TableWriter::TableWriter(std::ostream &out, TableFormat format, ByteOrderMark bom,
+                         FormulaGuard guard)
+    : m_out(out), m_separator(format == TableFormat::Csv ? ',' : '\t'), m_guard(guard)
+{
+    if (bom == ByteOrderMark::Write)
+        m_buffer = "\xEF\xBB\xBF";
+}
+
+TableWriter::~TableWriter()
+{
+    Flush();
+}
+
+void TableWriter::StartField()
+{
+    if (!m_firstField)
+        m_buffer += m_separator;
+    m_firstField = false;
+}
+
+void TableWriter::AddText(std::string_view cp1251)
+{
+    m_field.clear();
+    for (char c : cp1251)
+        AppendUtf8(m_field, Cp1251ToUnicode(static_cast<unsigned char>(c)));
+    AppendField(m_field);
+}
+
+void TableWriter::AddUtf8(std::string_view utf8)
+{
+    AppendField(utf8);
+}
+
+void TableWriter::AppendField(std::string_view utf8)
+{
+    StartField();
+    // Spreadsheet programs run a cell that starts like a formula; a pupil could type one.
+    const bool defuse = m_guard == FormulaGuard::On && !utf8.empty() &&
+                        std::string_view("=+-@").find(utf8.front()) != std::string_view::npos;
+    const bool quote =
+        utf8.find_first_of(std::string{m_separator, '"', '\r', '\n'}) != std::string_view::npos ||
+        utf8.starts_with(' ') || utf8.ends_with(' ');
+    if (!quote) {
+        if (defuse)
+            m_buffer += '\'';
+        m_buffer += utf8;
+        return;
+    }
+    m_buffer += '"';
+    if (defuse)
+        m_buffer += '\'';
+    for (char c : utf8) {
+        if (c == '"')
+            m_buffer += '"';
+        m_buffer += c;
+    }
+    m_buffer += '"';
+}
+
+void TableWriter::AddNumber(std::string_view text)
+{
+    StartField();
+    m_buffer += text;
+}
+
+void TableWriter::EndRow()
+{
+    m_buffer += "\r\n";
+    m_firstField = true;
+    if (m_buffer.size() >= kFlushAt)
+        Flush();
+}
+
+void TableWriter::Flush()
+{
+    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_buffer.clear();
+}
+
+} // namespace tavelin::tools

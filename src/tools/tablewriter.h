@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tavelin::tools {
+
+enum class TableFormat { Csv, Tsv };
+enum class ByteOrderMark { Write, Omit };
+// Whether a text that a spreadsheet would take for a formula is defused with a leading "'".
+enum class FormulaGuard { On, Off };
+
+// Writes rows of a table in UTF-8 for spreadsheet programs: CSV by RFC 4180 (comma-separated,
+// fields quoted as needed with inner quotes doubled, CR LF after every row), or the same with
+// tabs. Texts come in as Windows-1251.
+class TableWriter {
+public:
+    TableWriter(std::ostream &out, TableFormat format, ByteOrderMark bom, FormulaGuard guard);
+    ~TableWriter();
+    TableWriter(const TableWriter &) = delete;
+    TableWriter &operator=(const TableWriter &) = delete;
+
+    // A text field, Windows-1251.
+    void AddText(std::string_view cp1251);
+    // A text field already in UTF-8 (the tool's own headings).
+    void AddUtf8(std::string_view utf8);
+    // A number field, unquoted; `text` is its decimal form.
+    void AddNumber(std::string_view text);
+    void AddNumber(std::int64_t value) { AddNumber(std::to_string(value)); }
+    void EndRow();
+    // Hands everything written so far to the stream.
+    void Flush();
+
+private:
+    void StartField();
+    void AppendField(std::string_view utf8);
+
+    std::ostream &m_out;
+    char m_separator = ',';
+    FormulaGuard m_guard = FormulaGuard::On;
+    bool m_firstField = true;
+    std::string m_buffer;
+    std::string m_field;
+};
+
+} // namespace tavelin::tools
