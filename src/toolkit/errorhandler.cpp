@@ -1,10 +1,12 @@
 #include "errorhandler.h"
 
 #include "ioerror.h"
+#include "text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QTimer>
+#include <QWidget>
 
 #include <new>
 #include <utility>
@@ -18,6 +20,20 @@ bool ErrorHandler::Run(QWidget *parent, const std::function<void()> &action)
         return true;
     } catch (...) {
         Show(parent, std::current_exception());
+    }
+    return false;
+}
+
+bool ErrorHandler::RunShowingLater(QWidget *parent, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        // With the parent as context, the call is dropped should the parent go first.
+        QObject *context = parent != nullptr ? static_cast<QObject *>(parent) : qApp;
+        QTimer::singleShot(0, context, [this, parent, error] { Show(parent, error); });
     }
     return false;
 }
@@ -47,8 +63,7 @@ QString ErrorHandler::MessageOf(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const Error &e) {
-        QStringDecoder decoder("windows-1251");
-        return decoder.isValid() ? decoder(QByteArray(e.what())) : QString::fromLatin1(e.what());
+        return FromCp1251(e.what());
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Out of memory");
     } catch (const std::exception &e) {

@@ -26,6 +26,11 @@ public:
     // program file's name as caption). Returns true when the action ran to its end.
     bool Run(QWidget *parent, const std::function<void()> &action);
 
+    // Runs `action` the same way, but shows the error box only once control is back in the
+    // event loop: for actions inside a paint, where no modal box may run. Nothing is shown if
+    // `parent` is gone by then.
+    bool RunShowingLater(QWidget *parent, const std::function<void()> &action);
+
     // Shows one caught exception the way Run does.
     void Show(QWidget *parent, const std::exception_ptr &error);
 

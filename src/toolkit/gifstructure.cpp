@@ -1,0 +1,126 @@
+#include "gifstructure.h"
+
+#include "pictureerror.h"
+
+#include <cstdint>
+
+namespace tavelin {
+
+namespace {
+
+class ByteCursor {
+public:
+    explicit ByteCursor(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    bool AtEnd() const { return m_pos >= m_bytes.size(); }
+    std::uint8_t Byte()
+    {
+        Need(1);
+        return static_cast<std::uint8_t>(m_bytes[m_pos++]);
+    }
+    int Word()
+    {
+        const int low = Byte();
+        return low | (Byte() << 8);
+    }
+    void Skip(qsizetype count)
+    {
+        Need(count);
+        m_pos += count;
+    }
+    // Skips a chain of data sub-blocks up to and including its empty terminator.
+    void SkipSubBlocks()
+    {
+        for (std::uint8_t size = Byte(); size != 0; size = Byte()) {
+            Skip(size);
+        }
+    }
+
+private:
+    void Need(qsizetype count) const
+    {
+        if (m_bytes.size() - m_pos < count) {
+            throw PictureError("GIF image is damaged: the data ends inside a block");
+        }
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+};
+
+constexpr std::uint8_t kImageDescriptor = 0x2C;
+constexpr std::uint8_t kExtension = 0x21;
+constexpr std::uint8_t kTrailer = 0x3B;
+constexpr std::uint8_t kGraphicControl = 0xF9;
+
+int ColourTableBytes(std::uint8_t packed)
+{
+    if ((packed & 0x80) == 0) {
+        return 0;
+    }
+    return 3 * (1 << ((packed & 0x07) + 1));
+}
+
+} // namespace
+
+GifStructure ParseGifStructure(QByteArrayView bytes)
+{
+    if (bytes.size() < 6 || !bytes.startsWith(QByteArrayView("GIF"))) {
+        throw PictureError("Not a GIF image");
+    }
+    const QByteArrayView version = bytes.sliced(3, 3);
+    if (version != QByteArrayView("87a") && version != QByteArrayView("89a")) {
+        throw PictureError("Unsupported GIF version: " + version.toByteArray().toStdString());
+    }
+
+    ByteCursor cursor(bytes);
+    cursor.Skip(6);
+    GifStructure gif;
+    const int width = cursor.Word();
+    const int height = cursor.Word();
+    gif.screen = QSize(width, height);
+    const std::uint8_t packed = cursor.Byte();
+    cursor.Skip(2); // background colour index, aspect ratio
+    cursor.Skip(ColourTableBytes(packed));
+
+    int pendingDelay = 0; // a graphic control extension applies to the next image only
+    while (!cursor.AtEnd()) {
+        const std::uint8_t block = cursor.Byte();
+        if (block == kTrailer) {
+            break;
+        }
+        if (block == kImageDescriptor) {
+            cursor.Skip(8); // left, top, width, height
+            cursor.Skip(ColourTableBytes(cursor.Byte()));
+            const std::uint8_t codeSize = cursor.Byte();
+            if (codeSize < 1 || codeSize > 11) {
+                throw PictureError("GIF image is damaged: bad code size");
+            }
+            cursor.SkipSubBlocks();
+            gif.delays.push_back(pendingDelay);
+            pendingDelay = 0;
+            continue;
+        }
+        if (block == kExtension) {
+            const std::uint8_t label = cursor.Byte();
+            if (label == kGraphicControl) {
+                const std::uint8_t size = cursor.Byte();
+                if (size < 4) {
+                    throw PictureError("GIF image is damaged: short graphic control block");
+                }
+                cursor.Skip(1); // disposal and flags
+                pendingDelay = cursor.Word();
+                cursor.Skip(size - 3);
+            }
+            cursor.SkipSubBlocks();
+            continue;
+        }
+        throw PictureError("GIF image is damaged: unknown block");
+    }
+    if (gif.delays.empty()) {
+        throw PictureError("GIF image holds no picture");
+    }
+    return gif;
+}
+
+} // namespace tavelin

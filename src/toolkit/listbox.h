@@ -1,0 +1,52 @@
+#pragma once
+
+#include "answerlisttarget.h"
+
+#include <QListWidget>
+
+namespace tavelin {
+
+// A list box of single selection whose entries can run down several columns, as the classic
+// list boxes do: each column is (width + 1) / columns pixels wide, entries fill one column and
+// then the next, and the list scrolls sideways. The engine fills it as its answer list.
+class ListBox : public QListWidget, public AnswerListTarget {
+    Q_OBJECT
+    Q_PROPERTY(int columns READ columns WRITE setColumns)
+    Q_PROPERTY(int itemHeight READ itemHeight WRITE setItemHeight)
+
+public:
+    explicit ListBox(QWidget *parent = nullptr);
+
+    int columns() const { return m_columns; }
+    // 0 is one column as wide as the list, scrolling up and down.
+    void setColumns(int columns);
+    int itemHeight() const { return m_itemHeight; }
+    void setItemHeight(int height);
+    // The width of one column now.
+    int columnWidth() const;
+
+    // The selected entry, or -1 when none is selected.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+    // AnswerListTarget: entries arrive as Windows-1251 text.
+    void Clear() override;
+    void Add(std::string_view entry) override;
+
+signals:
+    // A double-click anywhere in the list, after its first click has selected what it hit.
+    void listDoubleClicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void UpdateGrid();
+
+    int m_columns = 0;
+    int m_itemHeight = 16;
+};
+
+} // namespace tavelin

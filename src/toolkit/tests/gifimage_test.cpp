@@ -1,0 +1,268 @@
+#include "gifbuilder.h"
+#include "gifstructure.h"
+#include "pictureerror.h"
+#include "tempdir.h"
+#include "tgifimage.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavelin;
+using tavelin::testing::GifBuilder;
+using tavelin::testing::TempDir;
+
+namespace {
+
+QByteArray Gif(const std::vector<int> &delays, QSize screen = {4, 4})
+{
+    return GifBuilder::Animation(screen, delays);
+}
+
+// The colour of the frame on show, read at its top-left pixel.
+QColor Shown(const TGifImage &view)
+{
+    return view.currentFrame().pixelColor(0, 0);
+}
+
+const QList<QColor> kColours{Qt::black, Qt::white, Qt::red, Qt::blue};
+
+} // namespace
+
+class GifImageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void structure_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::newRow("one frame") << Gif({7}) << QSize(4, 4) << QList<int>{7};
+        QTest::newRow("three frames")
+            << Gif({0, 25, 0}, {5, 3}) << QSize(5, 3) << QList<int>{0, 25, 0};
+        GifBuilder old;
+        old.version = "87a";
+        old.Solid(1, 0).frames.back().control = false;
+        QTest::newRow("87a without control blocks") << old.Build() << QSize(4, 4) << QList<int>{0};
+        GifBuilder noTrailer;
+        noTrailer.trailer = false;
+        noTrailer.Solid(1, 3);
+        QTest::newRow("no trailer") << noTrailer.Build() << QSize(4, 4) << QList<int>{3};
+    }
+    void structure()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, screen);
+        QFETCH(QList<int>, delays);
+        const GifStructure gif = ParseGifStructure(bytes);
+        QCOMPARE(gif.screen, screen);
+        QCOMPARE(QList<int>(gif.delays.begin(), gif.delays.end()), delays);
+    }
+
+    void unreadable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = Gif({5, 5});
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a GIF") << QByteArray("BM\0\0\0\0", 6);
+        QByteArray v88 = good;
+        v88.replace(0, 6, "GIF88a");
+        QTest::newRow("version 88a") << v88;
+        QTest::newRow("header only") << good.left(6);
+        QTest::newRow("cut in the screen descriptor") << good.left(10);
+        QTest::newRow("cut in the colour table") << good.left(20);
+        QTest::newRow("cut in the image data") << good.left(good.size() - 8);
+        QByteArray strangeBlock = good;
+        strangeBlock.insert(13 + 12, '\x55');
+        QTest::newRow("unknown block") << strangeBlock;
+        GifBuilder none;
+        QTest::newRow("no image") << none.Build();
+    }
+    void unreadable()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(PictureError, ParseGifStructure(bytes));
+        TGifImage view;
+        QVERIFY_THROWS_EXCEPTION(PictureError, view.LoadFromBytes(bytes));
+        QCOMPARE(view.frameIndex(), -1);
+        QVERIFY(view.currentFrame().isNull());
+    }
+
+    void stateAfterCreation()
+    {
+        QWidget owner;
+        auto *view = new TGifImage(&owner);
+        QCOMPARE(view->geometry(), QRect(0, 0, 0, 0));
+        QVERIFY(view->currentFrame().isNull());
+        QVERIFY(!view->animating());
+        QCOMPARE(view->interval(), 1000);
+        QCOMPARE(view->parentWidget(), &owner);
+    }
+
+    // The interval after loading: a one-frame file leaves it as it was.
+    void intervalAfterLoading_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("one frame, delay 7") << Gif({7}) << 1000;
+        QTest::newRow("one frame, delay 0") << Gif({0}) << 1000;
+        QTest::newRow("two frames, delay 0 first") << Gif({0, 50}) << 10;
+        QTest::newRow("two frames, delay 12 first") << Gif({12, 0}) << 120;
+        QTest::newRow("four frames, delay 1 first") << Gif({1, 2, 3, 4}) << 10;
+    }
+    void intervalAfterLoading()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, interval);
+        TGifImage view;
+        view.LoadFromBytes(bytes);
+        QCOMPARE(view.interval(), interval);
+        QCOMPARE(view.frameIndex(), 0);
+        QCOMPARE(Shown(view), kColours[0]);
+        QVERIFY(!view.animating());
+    }
+
+    void oneFrameFileKeepsTheIntervalOfTheFileBefore()
+    {
+        TGifImage view;
+        view.LoadFromBytes(Gif({30, 5}));
+        QCOMPARE(view.interval(), 300);
+        view.LoadFromBytes(Gif({8}));
+        QCOMPARE(view.interval(), 300);
+    }
+
+    // Each tick shows the next frame; a frame with a delay sets the interval before it shows.
+    void ticks()
+    {
+        TGifImage view;
+        view.LoadFromBytes(Gif({0, 25, 0, 4}));
+        QCOMPARE(view.interval(), 10);
+        const QList<std::pair<int, int>> expected{
+            {1, 250}, // frame 2, delay 25
+            {2, 250}, // frame 3, delay 0 keeps the interval
+            {3, 40},  // frame 4, delay 4
+            {0, 40},  // back to frame 1, delay 0 keeps it
+            {1, 250},
+        };
+        for (const auto &[frame, interval] : expected) {
+            view.Tick();
+            QCOMPARE(view.frameIndex(), frame);
+            QCOMPARE(view.interval(), interval);
+            QCOMPARE(Shown(view), kColours[frame % 4]);
+        }
+    }
+
+    void oneFrameFileShowsTheSameFrameAtEveryTick()
+    {
+        TGifImage view;
+        view.LoadFromBytes(Gif({9}));
+        for (int tick = 0; tick < 3; ++tick) {
+            view.Tick();
+            QCOMPARE(view.frameIndex(), 0);
+            QCOMPARE(view.interval(), 90);
+            QCOMPARE(Shown(view), kColours[0]);
+        }
+    }
+
+    void animatingRunsOnItsTimerAndStops()
+    {
+        TGifImage view;
+        view.LoadFromBytes(Gif({1, 1, 1}));
+        view.SetAnimating(Animation::On);
+        QVERIFY(view.animating());
+        QTRY_COMPARE(view.frameIndex(), 1);
+        QTRY_COMPARE(view.frameIndex(), 0); // wrapped round
+        view.SetAnimating(Animation::Off);
+        const int stopped = view.frameIndex();
+        QTest::qWait(60);
+        QCOMPARE(view.frameIndex(), stopped);
+    }
+
+    void loadingSwitchesTheAnimationOffAndGoesToFrameOne()
+    {
+        TGifImage view;
+        view.LoadFromBytes(Gif({2, 2, 2}));
+        view.Tick();
+        view.SetAnimating(Animation::On);
+        view.LoadFromBytes(Gif({0, 3}));
+        QVERIFY(!view.animating());
+        QCOMPARE(view.frameIndex(), 0);
+        QCOMPARE(view.frameCount(), 2);
+    }
+
+    void failedLoadKeepsThePictureWithTheAnimationOff()
+    {
+        QWidget owner;
+        auto *view = new TGifImage(&owner);
+        view->SetAutoSize(AutoSize::On);
+        view->LoadFromBytes(Gif({3, 3}, {6, 5}));
+        view->Tick();
+        view->SetAnimating(Animation::On);
+        QByteArray damaged = Gif({3, 3}, {9, 9});
+        damaged.chop(10);
+        QVERIFY_THROWS_EXCEPTION(PictureError, view->LoadFromBytes(damaged));
+        QVERIFY(!view->animating());
+        QCOMPARE(view->frameIndex(), 1);
+        QCOMPARE(view->size(), QSize(6, 5));
+        QCOMPARE(view->interval(), 30);
+    }
+
+    void autoSizeTakesTheLogicalScreenKeepingTheCorner()
+    {
+        QWidget owner;
+        auto *view = new TGifImage(&owner);
+        view->move(10, 10);
+        view->SetAutoSize(AutoSize::On);
+        // The frame covers only part of the screen; the canvas is the whole screen.
+        GifBuilder gif;
+        gif.screen = {70, 40};
+        tavelin::testing::GifFrame part;
+        part.place = QRect(2, 3, 4, 2);
+        part.indices.assign(8, 2);
+        gif.frames.push_back(part);
+        view->LoadFromBytes(gif.Build());
+        QCOMPARE(view->geometry(), QRect(10, 10, 70, 40));
+        QCOMPARE(view->currentFrame().size(), QSize(70, 40));
+        QCOMPARE(view->currentFrame().pixelColor(3, 4), QColor(Qt::red));
+    }
+
+    void withoutAutoSizeTheViewKeepsItsSize()
+    {
+        QWidget owner;
+        auto *view = new TGifImage(&owner);
+        view->LoadFromBytes(Gif({0}, {8, 8}));
+        QCOMPARE(view->size(), QSize(0, 0));
+        view->SetAutoSize(AutoSize::On);
+        QCOMPARE(view->size(), QSize(8, 8));
+    }
+
+    void loadingByFileName()
+    {
+        TempDir dir;
+        TGifImage view;
+        view.LoadFromFile(QString::fromStdString(dir.Write("anim.gif", Gif({4, 6}).toStdString())));
+        QCOMPARE(view.frameCount(), 2);
+        QCOMPARE(view.interval(), 40);
+        QVERIFY_THROWS_EXCEPTION(PictureError,
+                                 view.LoadFromFile(QString::fromStdString(dir.File("none.gif"))));
+        QCOMPARE(view.frameCount(), 2);
+    }
+
+    void transparentPixelsLetTheBackgroundThrough()
+    {
+        GifBuilder gif;
+        gif.Solid(2, 0);
+        gif.frames.back().transparent = 2;
+        gif.frames.back().indices[0] = 1;
+        TGifImage view;
+        view.LoadFromBytes(gif.Build());
+        QCOMPARE(view.currentFrame().pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(view.currentFrame().pixelColor(1, 0).alpha(), 0);
+    }
+};
+
+QTEST_MAIN(GifImageTest)
+#include "gifimage_test.moc"

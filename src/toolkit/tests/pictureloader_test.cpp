@@ -1,0 +1,186 @@
+#include "gifbuilder.h"
+#include "picturebox.h"
+#include "pictureerror.h"
+#include "pictureloader.h"
+#include "tempdir.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace tavelin;
+using tavelin::testing::GifBuilder;
+using tavelin::testing::TempDir;
+
+namespace {
+
+QByteArray Encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) {
+        qFatal("cannot encode %s", format);
+    }
+    return bytes;
+}
+
+QImage Filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QString Write(const TempDir &dir, const char *name, const QByteArray &bytes)
+{
+    return QString::fromStdString(dir.Write(name, bytes.toStdString()));
+}
+
+QString ErrorOf(const QString &path)
+{
+    try {
+        LoadPicture(path);
+    } catch (const PictureError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class PictureLoaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void loads_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("bmp") << "back.bmp" << Encoded(Filled({7, 5}, Qt::green), "BMP")
+                             << QSize(7, 5) << QColor(Qt::green);
+        QTest::newRow("BMP in capitals") << "BACK.BMP" << Encoded(Filled({3, 2}, Qt::blue), "BMP")
+                                         << QSize(3, 2) << QColor(Qt::blue);
+        QTest::newRow("ico") << "icon.ico" << Encoded(Filled({16, 16}, Qt::red), "ICO")
+                             << QSize(16, 16) << QColor(Qt::red);
+        QTest::newRow("gif gives its first image")
+            << "anim.Gif" << GifBuilder::Animation({6, 4}, {5, 5, 5}) << QSize(6, 4)
+            << QColor(Qt::black);
+        QTest::newRow("several dots") << "a.b.bmp" << Encoded(Filled({2, 2}, Qt::white), "BMP")
+                                      << QSize(2, 2) << QColor(Qt::white);
+    }
+    void loads()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        TempDir dir;
+        const Picture picture = LoadPicture(Write(dir, name.toUtf8().constData(), bytes));
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), size);
+        QCOMPARE(picture.image().pixelColor(0, 0), colour);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // null: no such file
+        QTest::addColumn<QString>("message");
+        const QByteArray bmp = Encoded(Filled({2, 2}, Qt::white), "BMP");
+        // The extension is checked before the file is read: a good bitmap and a missing file
+        // with an unknown extension give the same error.
+        QTest::newRow("jpg, the file is fine")
+            << "back.jpg" << Encoded(Filled({2, 2}, Qt::red), "JPG")
+            << "Unknown picture file extension (.jpg)";
+        QTest::newRow("png, no such file")
+            << "none.png" << QByteArray() << "Unknown picture file extension (.png)";
+        QTest::newRow("no extension")
+            << "background" << bmp << "Unknown picture file extension (.)";
+        QTest::newRow("missing bmp") << "none.bmp" << QByteArray() << "Cannot open file";
+        QTest::newRow("empty bmp") << "empty.bmp" << QByteArray("") << "Bitmap image is not valid";
+        QTest::newRow("damaged bmp") << "bad.bmp" << bmp.left(20) << "Bitmap image is not valid";
+        QTest::newRow("bitmap named gif") << "bmp.gif" << bmp << "Not a GIF image";
+        QTest::newRow("gif named bmp")
+            << "gif.bmp" << GifBuilder::Animation({2, 2}, {0}) << "Bitmap image is not valid";
+        QByteArray v88 = GifBuilder::Animation({2, 2}, {0});
+        v88.replace(0, 6, "GIF88a");
+        QTest::newRow("gif version 88a") << "v88.gif" << v88 << "Unsupported GIF version: 88a";
+        QTest::newRow("damaged ico")
+            << "bad.ico" << QByteArray(6, '\0') << "Icon image is not valid";
+    }
+    void errors()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        TempDir dir;
+        const QString path = bytes.isNull() ? QString::fromStdString(dir.File(name.toStdString()))
+                                            : Write(dir, name.toUtf8().constData(), bytes);
+        const QString error = ErrorOf(path);
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+    }
+
+    void aFolderIsNoPicture()
+    {
+        TempDir dir;
+        const QString path = QString::fromStdString(dir.File("folder.bmp"));
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(ErrorOf(path).startsWith("Cannot open file"));
+    }
+
+    void metafilesAreTheirOwnFormat()
+    {
+        TempDir dir;
+        for (const char *name : {"none.wmf", "none.EMF"}) {
+            QVERIFY_THROWS_EXCEPTION(PictureError,
+                                     LoadPicture(QString::fromStdString(dir.File(name))));
+        }
+    }
+
+    void pictureBoxStretchesItsPicture()
+    {
+        QImage left(2, 1, QImage::Format_RGB32);
+        left.setPixelColor(0, 0, Qt::red);
+        left.setPixelColor(1, 0, Qt::blue);
+        PictureBox box;
+        box.resize(40, 30);
+        box.SetPicture(Picture(left));
+        const QImage shown = box.grab().toImage();
+        QCOMPARE(shown.pixelColor(2, 2), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(37, 27), QColor(Qt::blue));
+    }
+
+    void pictureBoxKeepsItsPictureAfterAnError()
+    {
+        TempDir dir;
+        PictureBox box;
+        box.LoadFromFile(Write(dir, "a.bmp", Encoded(Filled({3, 3}, Qt::green), "BMP")));
+        QVERIFY_THROWS_EXCEPTION(PictureError, box.LoadFromFile(Write(dir, "b.xyz", "x")));
+        QVERIFY_THROWS_EXCEPTION(PictureError, box.LoadFromFile(Write(dir, "c.bmp", "x")));
+        QCOMPARE(box.picture().size(), QSize(3, 3));
+        QCOMPARE(box.picture().image().pixelColor(1, 1), QColor(Qt::green));
+    }
+
+    void aDrawingPaintsIntoItsTarget()
+    {
+        QRectF seen;
+        const Picture drawing(QSize(10, 10),
+                              [&](QPainter &, const QRectF &target) { seen = target; });
+        QVERIFY(!drawing.isNull());
+        QImage canvas(50, 50, QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        drawing.Draw(painter, QRectF(1, 2, 30, 40));
+        QCOMPARE(seen, QRectF(1, 2, 30, 40));
+    }
+};
+
+QTEST_MAIN(PictureLoaderTest)
+#include "pictureloader_test.moc"

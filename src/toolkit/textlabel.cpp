@@ -1,0 +1,38 @@
+#include "textlabel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tavelin {
+
+TextLabel::TextLabel(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TextLabel::setText(const QString &text)
+{
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    update();
+}
+
+void TextLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), kTextFlags, m_text);
+}
+
+void TextLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    emit doubleClicked();
+}
+
+} // namespace tavelin
