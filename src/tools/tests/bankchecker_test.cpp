@@ -1,0 +1,247 @@
+#include "bankchecker.h"
+#include "bankfixture.h"
+#include "tempdir.h"
+#include "toolerror.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tavelin::tools {
+namespace {
+
+using testing::BankFixture;
+using testing::TempDir;
+
+const std::vector<std::string> kSevenAnswers = {"a", "b", "c", "d", "e", "f", "g"};
+
+BankReport CheckFiles(const TempDir &dir, const std::string &questionFile,
+                      const std::string &answerList)
+{
+    return BankChecker::Check(dir.Write("q.txt", questionFile), dir.Write("a.txt", answerList));
+}
+
+std::string Printed(const BankReport &report, std::optional<std::int32_t> count, ExitCode &code)
+{
+    std::ostringstream out;
+    code = BankChecker::Print(report, count, out);
+    return out.str();
+}
+
+TEST(BankChecker, FiguresOfTheTwoToSevenBank)
+{
+    TempDir dir;
+    const BankReport report =
+        CheckFiles(dir, BankFixture::Numbered({2, 3, 4, 5, 6, 7}).QuestionFile(),
+                   BankFixture::AnswerListFile(kSevenAnswers));
+
+    EXPECT_EQ(report.sectionCounts, (std::array<std::int32_t, 6>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(report.totalCount, 27);
+    EXPECT_EQ(report.questionsInFile, 27);
+    EXPECT_EQ(report.answerListCount, 7);
+    struct Band {
+        const char *name;
+        int tiers;
+        std::array<int, 3> pool;
+        std::array<std::int32_t, 3> size;
+        std::int32_t largest;
+    };
+    const Band bands[] = {
+        {"6-7", 1, {1, 0, 0}, {9, 0, 0}, 9},
+        {"8-9", 2, {3, 2, 0}, {2, 18, 0}, 2},
+        {"10-11", 3, {6, 5, 4}, {2, 8, 17}, 2},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ClassBandFigures &got = report.bands[i];
+        EXPECT_EQ(got.band, bands[i].name);
+        EXPECT_EQ(got.tiers, bands[i].tiers) << got.band;
+        EXPECT_EQ(got.pool, bands[i].pool) << got.band;
+        EXPECT_EQ(got.tierSize, bands[i].size) << got.band;
+        EXPECT_EQ(got.largestTest, bands[i].largest) << got.band;
+    }
+    EXPECT_TRUE(report.emptyTexts.empty());
+    EXPECT_TRUE(report.answersOutside.empty());
+    EXPECT_TRUE(report.emptyAnswers.empty());
+    EXPECT_TRUE(report.duplicates.empty());
+
+    ExitCode code = ExitCode::Unusable;
+    std::string text = Printed(report, std::nullopt, code);
+    EXPECT_EQ(code, ExitCode::Fine) << text;
+    EXPECT_NE(text.find("No problems found."), std::string::npos) << text;
+
+    text = Printed(report, 2, code);
+    EXPECT_EQ(code, ExitCode::Fine) << text;
+    EXPECT_NE(text.find("A test of 2 questions: every class band can serve it"), std::string::npos)
+        << text;
+
+    text = Printed(report, 3, code);
+    EXPECT_EQ(code, ExitCode::Problems);
+    EXPECT_NE(text.find("too long for class band 8-9 (largest test 2), 10-11 (largest test 2)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2 problems found."), std::string::npos) << text;
+
+    text = Printed(report, 10, code);
+    EXPECT_NE(text.find("too long for class band 6-7 (largest test 9), 8-9"), std::string::npos)
+        << text;
+}
+
+TEST(BankChecker, PrintsWhichSectionsEachTierDrawsOn)
+{
+    // Section sizes whose sums are all different, so each pool size names its sections.
+    TempDir dir;
+    const BankReport report =
+        CheckFiles(dir, BankFixture::Numbered({1, 2, 4, 8, 16, 32}).QuestionFile(),
+                   BankFixture::AnswerListFile(kSevenAnswers));
+    ExitCode code = ExitCode::Unusable;
+    const std::string text = Printed(report, std::nullopt, code);
+    EXPECT_EQ(code, ExitCode::Fine);
+    EXPECT_NE(text.find("Sections 1 to 6: 1 2 4 8 16 32 (63 questions)\n"
+                        "Answer list: 7 entries\n"
+                        "Class band 6-7: largest test 7 questions\n"
+                        "  tier 1 draws from 7 questions (sections 1, 2, 3)\n"
+                        "Class band 8-9: largest test 1 question\n"
+                        "  tier 1 draws from 1 question (section 1)\n"
+                        "  tier 2 draws from 30 questions (sections 2, 3, 4, 5)\n"
+                        "Class band 10-11: largest test 1 question\n"
+                        "  tier 1 draws from 1 question (section 1)\n"
+                        "  tier 2 draws from 10 questions (sections 2, 4)\n"
+                        "  tier 3 draws from 52 questions (sections 3, 5, 6)\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(BankChecker, FindsEmptyTextsOutsideAnswersAndDuplicates)
+{
+    BankFixture bank;
+    bank.sections[0] = {{"Same", "1"}, {"", "2"}, {"   ", "3"}, {"Q", "0"}};
+    bank.sections[2] = {{"Same", "8"}, {"Other", "x"}, {"Other", "7"}, {"Same", "-1"}};
+    TempDir dir;
+    const BankReport report = CheckFiles(
+        dir, bank.QuestionFile(), BankFixture::AnswerListFile({"a", "", "c", " ", "e", "f", "g"}));
+
+    using Pair = std::pair<std::int32_t, std::int32_t>;
+    EXPECT_EQ(report.emptyTexts, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(report.answersOutside, (std::vector<Pair>{{3, 0}, {4, 8}, {5, 0}, {7, -1}}));
+    EXPECT_EQ(report.emptyAnswers, (std::vector<std::int32_t>{2, 4}));
+    EXPECT_EQ(report.duplicates, (std::vector<Pair>{{4, 0}, {6, 5}, {7, 0}}));
+
+    ExitCode code = ExitCode::Fine;
+    const std::string text = Printed(report, std::nullopt, code);
+    EXPECT_EQ(code, ExitCode::Problems);
+    for (const char *line : {
+             "Questions with an empty text: 2\n  question 2 (section 1)\n  question 3 (section "
+             "1)\n",
+             "Answer numbers outside the answer list (1 to 7): 4\n"
+             "  question 4 (section 1): answer 0\n  question 5 (section 3): answer 8\n",
+             "Empty answer-list entries: 2\n  entry 2\n  entry 4\n",
+             "  question 5 (section 3) repeats question 1 (section 1)\n",
+             "  This class band cannot serve any test.\n",
+             "12 problems found.",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+    }
+}
+
+TEST(BankChecker, LongListsAreCut)
+{
+    BankFixture bank;
+    for (int i = 0; i < 30; ++i)
+        bank.sections[0].push_back({"", "1"});
+    TempDir dir;
+    const BankReport report =
+        CheckFiles(dir, bank.QuestionFile(), BankFixture::AnswerListFile(kSevenAnswers));
+    EXPECT_EQ(report.emptyTexts.size(), 30u);
+    ExitCode code = ExitCode::Fine;
+    const std::string text = Printed(report, std::nullopt, code);
+    EXPECT_NE(text.find("  question 20 (section 1)\n  ... and 10 more\n"), std::string::npos)
+        << text;
+}
+
+TEST(BankChecker, QuestionFileShorterOrLongerThanItsCounts)
+{
+    TempDir dir;
+    BankFixture shortBank = BankFixture::Numbered({1, 0, 0, 0, 0, 0});
+    shortBank.countsLine = "3 0 0 0 0 0";
+    BankReport report =
+        CheckFiles(dir, shortBank.QuestionFile(), BankFixture::AnswerListFile(kSevenAnswers));
+    EXPECT_EQ(report.totalCount, 3);
+    EXPECT_EQ(report.questionsInFile, 1);
+    EXPECT_EQ(report.emptyTexts, (std::vector<std::int32_t>{1, 2}));
+    ExitCode code = ExitCode::Fine;
+    std::string text = Printed(report, std::nullopt, code);
+    EXPECT_EQ(code, ExitCode::Problems);
+    EXPECT_NE(text.find("ends after 1 of its 3 questions"), std::string::npos) << text;
+
+    BankFixture longBank = BankFixture::Numbered({2, 0, 0, 0, 0, 0});
+    longBank.countsLine = "1 0 0 0 0 0";
+    report = CheckFiles(dir, longBank.QuestionFile() + "\r\n\r\n",
+                        BankFixture::AnswerListFile(kSevenAnswers));
+    EXPECT_TRUE(report.textAfterLastQuestion);
+    text = Printed(report, std::nullopt, code);
+    EXPECT_EQ(code, ExitCode::Problems);
+    EXPECT_NE(text.find("goes on after its last question"), std::string::npos) << text;
+
+    // Blank lines after the last question are nothing to worry about.
+    report = CheckFiles(dir, BankFixture::Numbered({1, 0, 0, 0, 0, 0}).QuestionFile() + "\r\n \r\n",
+                        BankFixture::AnswerListFile(kSevenAnswers));
+    EXPECT_FALSE(report.textAfterLastQuestion);
+}
+
+TEST(BankChecker, ClassBandsWithoutQuestions)
+{
+    TempDir dir;
+    const BankReport report =
+        CheckFiles(dir, BankFixture::Numbered({0, 3, 3, 3, 3, 3}).QuestionFile(),
+                   BankFixture::AnswerListFile(kSevenAnswers));
+    EXPECT_EQ(report.bands[0].largestTest, 6);
+    EXPECT_EQ(report.bands[1].largestTest, 0);
+    EXPECT_EQ(report.bands[2].largestTest, 0);
+    ExitCode code = ExitCode::Fine;
+    const std::string text = Printed(report, std::nullopt, code);
+    EXPECT_EQ(code, ExitCode::Problems);
+    EXPECT_NE(text.find("Class band 8-9: largest test 0 questions\n"
+                        "  tier 1 draws from 0 questions (section 1)\n"
+                        "  tier 2 draws from 12 questions (sections 2, 3, 4, 5)\n"
+                        "  This class band cannot serve any test.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2 problems found."), std::string::npos) << text;
+}
+
+TEST(BankChecker, UnusableFiles)
+{
+    struct Row {
+        const char *name;
+        std::string questionFile; // empty: no such file
+        std::string answerList;   // empty: no such file
+        const char *says;
+    };
+    const std::string goodBank = BankFixture::Numbered({1, 1, 1, 1, 1, 1}).QuestionFile();
+    const std::string goodList = BankFixture::AnswerListFile(kSevenAnswers);
+    const Row rows[] = {
+        {"no question file", "", goodList, "q.txt: File not found"},
+        {"no answer list", goodBank, "", "a.txt: File not found"},
+        {"count followed by a comma", "1, 1 1 1 1 1\r\n", goodList, "not a question file"},
+        {"negative count", "1 1 -1 1 1 1\r\n", goodList, "not a question file"},
+        {"answer list count not a number", goodBank, "seven\r\na\r\n", "not an answer list"},
+        {"negative answer list count", goodBank, "-1\r\n", "not an answer list"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string q =
+            row.questionFile.empty() ? dir.File("q.txt") : dir.Write("q.txt", row.questionFile);
+        const std::string a =
+            row.answerList.empty() ? dir.File("a.txt") : dir.Write("a.txt", row.answerList);
+        try {
+            BankChecker::Check(q, a);
+            ADD_FAILURE() << "no error";
+        } catch (const ToolError &error) {
+            EXPECT_NE(std::string(error.what()).find(row.says), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace tavelin::tools
