@@ -4,7 +4,9 @@
 #include "ioerror.h"
 #include "toolerror.h"
 
+#include <fstream>
 #include <string_view>
+#include <vector>
 
 namespace tavelin::tools {
 namespace {
@@ -53,6 +55,38 @@ bool ParseCount(std::string_view text, std::int32_t &value)
     if (text.empty() || text.find_first_not_of("-0123456789") != std::string_view::npos)
         return false;
     return ParseInteger(text, value);
+}
+
+// Where the readable text of a file ends at a byte 26 with more text after it: the line of that
+// byte, counted from 1. Padding after the mark (more bytes 26, blanks, line ends) is no text.
+std::optional<std::size_t> TextAfterEndMark(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> chunk(1 << 16);
+    std::size_t line = 1;
+    bool afterCr = false;
+    bool afterMark = false;
+    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
+           file.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(file.gcount());
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (afterMark) {
+                if (std::string_view("\x1A\r\n\t ", 5).find(c) == std::string_view::npos &&
+                    c != '\0')
+                    return line;
+                continue;
+            }
+            if (c == 26) {
+                afterMark = true;
+                continue;
+            }
+            if (c == '\n' ? !afterCr : c == '\r')
+                ++line;
+            afterCr = c == '\r';
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -136,6 +170,14 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes)
             return true;
     }
     noteStray();
+    if (!m_endChecked) {
+        m_endChecked = true;
+        if (const auto markLine = TextAfterEndMark(m_path)) {
+            notes.Add("line " + std::to_string(*markLine) +
+                      ": the text ends at an end-of-file mark (byte 26); what follows it was "
+                      "not read");
+        }
+    }
     return false;
 }
 

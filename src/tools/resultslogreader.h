@@ -47,6 +47,7 @@ private:
     std::size_t m_chunkPos = std::string::npos;
     std::size_t m_lineNumber = 0;
     std::optional<std::pair<std::string, std::size_t>> m_unread;
+    bool m_endChecked = false;
 };
 
 } // namespace tavelin::tools

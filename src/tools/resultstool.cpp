@@ -38,9 +38,14 @@ one row per test, with the columns of the log's own labels:
                 as a formula by a spreadsheet program, so it is written with an
                 apostrophe in front ('=...); this option writes texts as they are.
 
-The log is read as Windows-1251. A record that is damaged (a line missing, a
-label changed by hand, a count that is not a number) is reported with its line
-number and left out; all other records are exported.
+The log is read as Windows-1251, up to an end-of-file mark (byte 26) if it has
+one. A record that is damaged (a line missing, a label changed by hand, a count
+that is not a number) is reported with its line number and left out; all other
+records are exported.
+
+Some spreadsheet programs take the class bands 6-7, 8-9 and 10-11 for dates
+when they open a CSV file directly; import the file instead and mark the
+class column as text.
 
 Exit status:
   0  done, nothing to report

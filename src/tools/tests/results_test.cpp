@@ -1,0 +1,348 @@
+#include "cp1251.h"
+#include "resultslogreader.h"
+#include "resultssummary.h"
+#include "tablewriter.h"
+#include "tempdir.h"
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tavelin::tools {
+namespace {
+
+using testing::TempDir;
+
+const std::string kDashes(46, '-');
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kHeader = "Дата,Время,Ф.И.О.,Класс,ЮГП,Количество вопросов,Результат\r\n";
+
+struct LogRecord {
+    std::string date = "01.02.2024";
+    std::string time = "09:15:00";
+    std::string name = "Иванов Пётр";
+    std::string classBand = "6-7";
+    std::string third = "5А";
+    std::string count = "10";
+    std::string score = "7";
+};
+
+// The lines of a record as the program writes them, in UTF-8, without line ends.
+std::vector<std::string> RecordLines(const LogRecord &r)
+{
+    return {"Дата  : " + r.date,
+            "Время : " + r.time,
+            "Ф.И.О.: " + r.name,
+            "Класс : " + r.classBand,
+            "ЮГП   : " + r.third,
+            "Количество вопросов: " + r.count,
+            "Результат          : " + r.score,
+            kDashes};
+}
+
+// A record as the log holds it: Windows-1251, every line ended with CR LF; `leaveOut` drops a
+// line (1 to 8).
+std::string Record(const LogRecord &r, std::size_t leaveOut = 0)
+{
+    std::string utf8;
+    const auto lines = RecordLines(r);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i + 1 != leaveOut)
+            utf8 += lines[i] + "\r\n";
+    }
+    return *Utf8ToCp1251(utf8);
+}
+
+std::string Cp(std::string_view utf8)
+{
+    return *Utf8ToCp1251(utf8);
+}
+
+std::string Named(std::string name)
+{
+    return Record({.name = std::move(name)});
+}
+
+TEST(ResultsExport, TwoRecordsADamagedOneAndAnEndMarkGiveTheExactCsv)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", Record({.name = "Иванов, Пётр \"Петя\""}) +
+                                                         Record({.name = "Петров"}, 4) +
+                                                         Record({.date = "02.02.2024",
+                                                                 .time = "10:40:12",
+                                                                 .name = "Сидорова Анна",
+                                                                 .classBand = "10-11",
+                                                                 .third = "=SUM(A1)",
+                                                                 .count = "12",
+                                                                 .score = "21"}) +
+                                                         "\x1A");
+    const ToolRun run = ToolRun::Results({log});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, kBom + kHeader +
+                           "01.02.2024,09:15:00,\"Иванов, Пётр \"\"Петя\"\"\",6-7,5А,10,7\r\n"
+                           "02.02.2024,10:40:12,Сидорова Анна,10-11,'=SUM(A1),12,21\r\n");
+    EXPECT_EQ(run.err, log + ", line 9: damaged record skipped (line 12 should begin with "
+                             "\"Класс : \")\n");
+}
+
+TEST(ResultsExport, DamagedRecordsAndStrayLines)
+{
+    struct Row {
+        const char *name;
+        std::string log;
+        std::vector<std::string> names; // of the records read, in UTF-8
+        std::vector<std::string> notes;
+    };
+    const std::string a = Named("A");
+    const std::string b = Named("B");
+    std::string lfOnly = a + b;
+    std::erase(lfOnly, '\r');
+    std::string crOnly = a + b;
+    std::erase(crOnly, '\n');
+    const Row rows[] = {
+        {"an empty log", "", {}, {}},
+        {"a wrong label",
+         Cp("Дата  : 1\r\nВремя : 2\r\nФИО   : X\r\n") + Cp("Класс : 6-7\r\n") +
+             Cp("ЮГП   : 1\r\nКоличество вопросов: 1\r\nРезультат          : 1\r\n") + kDashes +
+             "\r\n" + b,
+         {"B"},
+         {"line 1: damaged record skipped (line 3 should begin with \"Ф.И.О.: \")"}},
+        {"the first line missing",
+         Record({}, 1) + b,
+         {"B"},
+         {"lines 1 to 7: not part of a record, skipped"}},
+        {"a line in the middle missing",
+         a + Record({}, 6) + b,
+         {"A", "B"},
+         {"line 9: damaged record skipped (line 14 should begin with \"Количество вопросов: \")"}},
+        {"a score that is not a number",
+         Record({.score = "abc"}) + b,
+         {"B"},
+         {"line 1: damaged record skipped (line 7: \"abc\" is not a number)"}},
+        {"a question count with a blank",
+         Record({.count = " 10"}) + b,
+         {"B"},
+         {"line 1: damaged record skipped (line 6: \" 10\" is not a number)"}},
+        {"the dashes missing before the next record",
+         Record({}, 8) + b,
+         {"B"},
+         {"line 1: damaged record skipped (line 8 should be a line of 46 dashes)"}},
+        {"an extra line before the dashes",
+         a.substr(0, a.size() - kDashes.size() - 2) + "extra\r\n" + kDashes + "\r\n" + b,
+         {"B"},
+         {"line 1: damaged record skipped (line 8 should be a line of 46 dashes)"}},
+        {"the log ends inside a record",
+         a + Record({}).substr(0, 59),
+         {"A"},
+         {"line 9: damaged record skipped (the log ends after line 11, before the line "
+          "\"Класс : \")"}},
+        {"the log ends before the dashes",
+         a + Record({}, 8),
+         {"A"},
+         {"line 9: damaged record skipped (the log ends after line 15, before the line of "
+          "dashes)"}},
+        {"stray and blank lines between records",
+         a + "\r\n \r\nhello\r\nworld\r\n" + b,
+         {"A", "B"},
+         {"lines 11 to 12: not part of a record, skipped"}},
+        {"no line end after the last record", a + b.substr(0, b.size() - 2), {"A", "B"}, {}},
+        {"a record joined to a line without its line end",
+         a.substr(0, a.size() - 2) + b,
+         {"A", "B"},
+         {}},
+        {"text joined to the first record",
+         Cp("Журнал") + a,
+         {"A"},
+         {"line 1: text before the record's first line ignored: \"Журнал\""}},
+        {"line ends of LF only", lfOnly, {"A", "B"}, {}},
+        {"line ends of CR only", crOnly, {"A", "B"}, {}},
+        {"records after an end-of-file mark",
+         a + "\x1A" + b,
+         {"A"},
+         {"line 9: the text ends at an end-of-file mark (byte 26); what follows it was not "
+          "read"}},
+        {"padding after an end-of-file mark", a + "\x1A\x1A\r\n\x1A", {"A"}, {}},
+        {"an end-of-file mark inside a record",
+         a + b.substr(0, 30) + "\x1A" + b,
+         {"A"},
+         {"line 9: damaged record skipped (the log ends after line 10",
+          "line 10: the text ends at an end-of-file mark"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ResultsLogReader reader(dir.Write("results.log", row.log));
+        NoteList notes;
+        std::vector<std::string> names;
+        ResultRecord record;
+        while (reader.Next(record, notes))
+            names.push_back(Cp1251ToUtf8(record.name));
+        EXPECT_EQ(names, row.names);
+        ASSERT_EQ(notes.shown.size(), row.notes.size())
+            << (notes.shown.empty() ? "" : notes.shown[0]);
+        for (std::size_t i = 0; i < row.notes.size(); ++i)
+            EXPECT_TRUE(notes.shown[i].starts_with(row.notes[i])) << notes.shown[i];
+    }
+}
+
+TEST(ResultsExport, RecordValuesAreKeptAsWritten)
+{
+    TempDir dir;
+    ResultsLogReader reader(dir.Write("results.log", Record({.date = "2024-02-01",
+                                                             .time = "9:05:00 PM",
+                                                             .name = "  Петров  ",
+                                                             .classBand = "8-9",
+                                                             .third = "",
+                                                             .count = "-3",
+                                                             .score = "0"})));
+    NoteList notes;
+    ResultRecord record;
+    ASSERT_TRUE(reader.Next(record, notes));
+    EXPECT_EQ(record.line, 1u);
+    EXPECT_EQ(record.date, "2024-02-01");
+    EXPECT_EQ(record.time, "9:05:00 PM");
+    EXPECT_EQ(record.name, Cp("  Петров  "));
+    EXPECT_EQ(record.classBand, "8-9");
+    EXPECT_EQ(record.thirdField, "");
+    EXPECT_EQ(record.questionCount, -3);
+    EXPECT_EQ(record.score, 0);
+    EXPECT_FALSE(reader.Next(record, notes));
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(TableWriter, QuotesAndDefusesFields)
+{
+    struct Row {
+        const char *field; // UTF-8
+        const char *csv;
+        const char *tsv;
+        const char *unguarded; // CSV without the formula guard
+    };
+    const Row rows[] = {
+        {"plain", "plain", "plain", "plain"},
+        {"", "", "", ""},
+        {"Ёлка №1", "Ёлка №1", "Ёлка №1", "Ёлка №1"},
+        {"a,b", "\"a,b\"", "a,b", "\"a,b\""},
+        {"a\"b", "\"a\"\"b\"", "\"a\"\"b\"", "\"a\"\"b\""},
+        {"a\tb", "a\tb", "\"a\tb\"", "a\tb"},
+        {" a", "\" a\"", "\" a\"", "\" a\""},
+        {"a ", "\"a \"", "\"a \"", "\"a \""},
+        {"=1+2", "'=1+2", "'=1+2", "=1+2"},
+        {"+7", "'+7", "'+7", "+7"},
+        {"-5", "'-5", "'-5", "-5"},
+        {"@cmd", "'@cmd", "'@cmd", "@cmd"},
+        {"=A1,B1", "\"'=A1,B1\"", "'=A1,B1", "\"=A1,B1\""},
+        {"a=b", "a=b", "a=b", "a=b"},
+    };
+    for (const Row &row : rows) {
+        const auto write = [&](TableFormat format, FormulaGuard guard) {
+            std::ostringstream out;
+            {
+                TableWriter table(out, format, ByteOrderMark::Omit, guard);
+                table.AddText(*Utf8ToCp1251(row.field));
+                table.AddNumber(3);
+                table.EndRow();
+            }
+            return out.str();
+        };
+        const char separator[] = {',', '\t'};
+        EXPECT_EQ(write(TableFormat::Csv, FormulaGuard::On),
+                  row.csv + std::string(1, separator[0]) + "3\r\n");
+        EXPECT_EQ(write(TableFormat::Tsv, FormulaGuard::On),
+                  row.tsv + std::string(1, separator[1]) + "3\r\n");
+        EXPECT_EQ(write(TableFormat::Csv, FormulaGuard::Off),
+                  row.unguarded + std::string(1, separator[0]) + "3\r\n");
+    }
+}
+
+TEST(ResultsSummary, TestsAndScoresPerClassBand)
+{
+    TempDir dir;
+    std::string log;
+    for (const auto &[band, score] :
+         std::vector<std::pair<std::string, std::string>>{{"8-9", "5"},
+                                                          {"10-11", "7"},
+                                                          {"6-7", "3"},
+                                                          {"8-9", "1"},
+                                                          {"6-7", "1"},
+                                                          {"5", "0"},
+                                                          {"8-9", "4"},
+                                                          {"6-7", "2"},
+                                                          {"8-9", "3"}}) {
+        log += Record({.classBand = band, .score = score});
+    }
+    const std::string path = dir.Write("results.log", log);
+
+    ToolRun run = ToolRun::Results({path, "--summary"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, kBom + "Класс,Тестов,Минимум,Медиана,Максимум\r\n"
+                              "6-7,3,1,2,3\r\n"
+                              "8-9,4,1,3.5,5\r\n"
+                              "10-11,1,7,7,7\r\n"
+                              "5,1,0,0,0\r\n");
+
+    run = ToolRun::Results({path, "--summary", "--tsv", "--no-bom"});
+    EXPECT_EQ(run.out, "Класс\tТестов\tМинимум\tМедиана\tМаксимум\r\n"
+                       "6-7\t3\t1\t2\t3\r\n"
+                       "8-9\t4\t1\t3.5\t5\r\n"
+                       "10-11\t1\t7\t7\t7\r\n"
+                       "5\t1\t0\t0\t0\r\n");
+
+    run = ToolRun::Results({dir.Write("empty.log", ""), "--summary", "--no-bom"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "Класс,Тестов,Минимум,Медиана,Максимум\r\n");
+}
+
+TEST(ResultsTool, OptionsAndOutput)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", Named("=HYPERLINK(\"x\")") + Named("Б"));
+
+    ToolRun run = ToolRun::Results({log, "--tsv", "--no-bom", "--no-protect"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Дата\tВремя\tФ.И.О.\tКласс\tЮГП\tКоличество вопросов\tРезультат\r\n"
+                       "01.02.2024\t09:15:00\t\"=HYPERLINK(\"\"x\"\")\"\t6-7\t5А\t10\t7\r\n"
+                       "01.02.2024\t09:15:00\tБ\t6-7\t5А\t10\t7\r\n");
+
+    run = ToolRun::Results({log, "--csv", "-o", dir.File("results.csv")});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(dir.Read("results.csv"),
+              kBom + kHeader +
+                  "01.02.2024,09:15:00,\"'=HYPERLINK(\"\"x\"\")\",6-7,5А,10,7\r\n"
+                  "01.02.2024,09:15:00,Б,6-7,5А,10,7\r\n");
+}
+
+TEST(ResultsTool, Refusals)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", Named("A"));
+    struct Row {
+        std::vector<std::string> args;
+        const char *says;
+    };
+    const Row rows[] = {
+        {{}, "usage: tavelin-results LOG"},
+        {{log, log}, "usage: tavelin-results LOG"},
+        {{log, "--csv", "--tsv"}, "choose one of --csv and --tsv"},
+        {{log, "--xlsx"}, "unknown option --xlsx"},
+        {{log, "-o", log}, "must not replace the results log"},
+        {{dir.File("missing.log")}, "missing.log: File not found"},
+        {{log, "-o", dir.File("no/folder/out.csv")}, "cannot write"},
+    };
+    for (const Row &row : rows) {
+        const ToolRun run = ToolRun::Results(row.args);
+        EXPECT_EQ(run.code, 2) << row.says;
+        EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_EQ(dir.Read("results.log"), Named("A"));
+
+    const ToolRun help = ToolRun::Results({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("tavelin-results LOG"), std::string::npos);
+}
+
+} // namespace
+} // namespace tavelin::tools
