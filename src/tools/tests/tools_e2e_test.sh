@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The installed programs end to end: exit codes, files written or left alone, output bytes.
+# Usage: tools_e2e_test.sh TAVELIN_BANK TAVELIN_RESULTS
+set -uo pipefail
+bank=$1
+results=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+
+expect() { # expect CODE DESCRIPTION COMMAND...
+    local want=$1 what=$2
+    shift 2
+    "$@" >out.txt 2>err.txt
+    local got=$?
+    if [[ $got -ne $want ]]; then
+        echo "FAIL: $what: exit $got, expected $want" >&2
+        cat err.txt >&2
+        failures=$((failures + 1))
+    fi
+}
+same() { # same FILE EXPECTED_BYTES DESCRIPTION
+    if [[ "$(od -An -tx1 "$1")" != "$(printf '%b' "$2" | od -An -tx1)" ]]; then
+        echo "FAIL: $3: $1 differs" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+printf '# one question a section\n2\t1\tВторой\n1\t3\tПервый\n3\t2\tc\n4\t2\td\n5\t2\te\n6\t2\tf\n' >bank.tsv
+expect 0 "pack" "$bank" pack bank.tsv -o questions.txt
+expect 0 "unpack" "$bank" unpack questions.txt -o again.tsv
+same again.tsv '1\t3\tПервый\n2\t1\tВторой\n3\t2\tc\n4\t2\td\n5\t2\te\n6\t2\tf\n' "unpack gives the normalised source"
+expect 0 "pack the unpacked source" "$bank" pack again.tsv -o again.txt
+cmp -s questions.txt again.txt || { echo "FAIL: pack of unpack differs" >&2; failures=$((failures + 1)); }
+
+printf '3\r\nодин\r\nдва\r\nтри\r\n' | iconv -f utf-8 -t cp1251 >answers.txt
+expect 0 "check" "$bank" check questions.txt answers.txt --count 1
+expect 1 "check a test too long" "$bank" check questions.txt answers.txt --count 2
+expect 2 "check without an answer list" "$bank" check questions.txt none.txt
+
+cp questions.txt before.txt
+printf '1\t1\tfine\n9\t1\tbad\n' >bad.tsv
+expect 2 "pack a source with a mistake" "$bank" pack bad.tsv -o questions.txt
+grep -q 'bad.tsv, line 2, column 1' err.txt || { echo "FAIL: no line and column" >&2; failures=$((failures + 1)); }
+cmp -s questions.txt before.txt || { echo "FAIL: a failed pack changed the file" >&2; failures=$((failures + 1)); }
+[[ $(ls -A | grep -c '^\.questions') -eq 0 ]] || { echo "FAIL: a temporary file was left" >&2; failures=$((failures + 1)); }
+
+expect 0 "help" "$bank" --help
+expect 2 "no command" "$bank"
+
+record() { # record NAME SCORE: one record of the results log, in Windows-1251
+    printf 'Дата  : 01.02.2024\r\nВремя : 09:15:00\r\nФ.И.О.: %s\r\nКласс : 8-9\r\nЮГП   : 1\r\nКоличество вопросов: 10\r\nРезультат          : %s\r\n%s\r\n' \
+        "$1" "$2" "----------------------------------------------" | iconv -f utf-8 -t cp1251
+}
+{ record "Иванов" 7; record "Петров, Пётр" 12; printf '\x1a'; } >results.txt
+expect 0 "results" "$results" results.txt --no-bom -o results.csv
+same results.csv 'Дата,Время,Ф.И.О.,Класс,ЮГП,Количество вопросов,Результат\r\n01.02.2024,09:15:00,Иванов,8-9,1,10,7\r\n01.02.2024,09:15:00,"Петров, Пётр",8-9,1,10,12\r\n' "results CSV"
+expect 0 "results summary" "$results" results.txt --summary --tsv --no-bom
+same out.txt 'Класс\tТестов\tМинимум\tМедиана\tМаксимум\r\n8-9\t2\t7\t9.5\t12\r\n' "summary"
+expect 2 "results of a missing log" "$results" none.txt
+expect 0 "results help" "$results" --help
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures failures" >&2
+    exit 1
+fi
+echo "all end-to-end checks passed"
