@@ -1,0 +1,496 @@
+#include "bankfixture.h"
+#include "errorhandler.h"
+#include "fakemessageboxes.h"
+#include "fonts.h"
+#include "gifbuilder.h"
+#include "listbox.h"
+#include "picturebox.h"
+#include "scriptedrandom.h"
+#include "tempdir.h"
+#include "textlabel.h"
+#include "tform2.h"
+#include "tgifimage.h"
+#include "ttest.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavelin;
+using namespace tavelin::testing;
+
+namespace {
+
+const QString kNoAnswer = QString::fromUtf8("Ответ не выбран");
+const QString kFinished = QString::fromUtf8("Тест окончен");
+const QString kEndTest = QString::fromUtf8("Закончить тест?");
+
+// "Вопрос" in Windows-1251.
+const std::string kQuestion = "\xC2\xEE\xEF\xF0\xEE\xF1";
+constexpr int kRightAnswer = 3; // every question of the bank takes answer 3
+constexpr int kEntries = 30;
+
+std::string Write(const TempDir &dir, const char *name, const QByteArray &bytes)
+{
+    return dir.Write(name,
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QByteArray Bitmap(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+// An engine over a small generated bank, with a picture and an animation on disk, and the
+// fakes a window needs.
+class Rig {
+public:
+    explicit Rig(const char *pictureName = "back.bmp", QByteArray animation = {})
+    {
+        BankFixture bank;
+        for (std::size_t s = 0; s < bank.sections.size(); ++s) {
+            for (int i = 0; i < 12; ++i) {
+                bank.sections[s].push_back(
+                    {kQuestion + " " + std::to_string(s * 12 + static_cast<std::size_t>(i)),
+                     std::to_string(kRightAnswer)});
+            }
+        }
+        std::vector<std::string> entries;
+        for (int i = 1; i <= kEntries; ++i) {
+            entries.push_back("\xCE\xF2\xE2\xE5\xF2 " + std::to_string(i)); // "Ответ i"
+        }
+        const std::string questions = dir.Write("questions.txt", bank.QuestionFile());
+        const std::string answers = dir.Write("answers.txt", BankFixture::AnswerListFile(entries));
+        test = std::make_unique<TTest>(questions, answers, random);
+        picture = QString::fromStdString(Write(dir, pictureName, Bitmap({40, 20}, Qt::green)));
+        if (animation.isNull()) {
+            animation = GifBuilder::Animation({30, 20}, {5, 5, 5});
+        }
+        this->animation = QString::fromStdString(Write(dir, "anim.gif", animation));
+    }
+
+    // A window for a test of `questions` questions at class level 1, as the shell makes it.
+    std::unique_ptr<TForm2> Window(int questions)
+    {
+        test->BeginTest(1, questions);
+        auto window = std::make_unique<TForm2>(nullptr, *test, boxes, errors, picture, animation);
+        window->StartTest(questions);
+        return window;
+    }
+
+    // Shows the window with a client area of the given size, up to its first paint.
+    static bool Show(TForm2 &window, QSize client = {800, 550})
+    {
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(client);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            return false;
+        }
+        return QTest::qWaitFor([&] { return window.animate1()->x() == 10; });
+    }
+
+    TempDir dir;
+    ScriptedRandom random;
+    std::unique_ptr<TTest> test;
+    FakeMessageBoxes boxes;
+    ErrorHandler errors{boxes, "tavelin"};
+    QString picture;
+    QString animation;
+};
+
+void Select(TForm2 &window, int index)
+{
+    ListBox *list = window.listBox1();
+    const QRect cell = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void DoubleClick(TForm2 &window, int index)
+{
+    ListBox *list = window.listBox1();
+    const QRect cell = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QStringList Texts(const FakeMessageBoxes &boxes)
+{
+    QStringList texts;
+    for (const ShownBox &box : boxes.shown()) {
+        texts << box.text;
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutes(); }
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void descriptionAndCreation()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        QCOMPARE(window->windowTitle(), QString::fromUtf8("Tavelin - Тестирование"));
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!window->windowIcon().isNull());
+        QCOMPARE(window->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+
+        QCOMPARE(window->font().pixelSize(), 11);
+        QCOMPARE(QFontInfo(window->font()).family(), QString("Liberation Sans"));
+        QCOMPARE(window->button1()->font().pixelSize(), 11);
+        QCOMPARE(window->label1()->font().pixelSize(), 32);
+        QVERIFY(window->label1()->font().bold());
+        QCOMPARE(QFontInfo(window->label1()->font()).family(), QString("Liberation Serif"));
+        QCOMPARE(window->listBox1()->font().pixelSize(), 16);
+        QVERIFY(window->listBox1()->font().bold());
+
+        QVERIFY(window->button1()->isDefault());
+        QCOMPARE(window->button1()->text(), QString("OK"));
+        QCOMPARE(window->animate1()->geometry(), QRect(0, 5, 60, 60));
+        QVERIFY(window->animate1()->isHidden());
+        QCOMPARE(window->listBox1()->columns(), 4);
+        QCOMPARE(window->listBox1()->itemHeight(), 20);
+
+        // FormCreate: the answer list, and the empty, still GIF view at 0,0.
+        QCOMPARE(window->listBox1()->count(), kEntries);
+        QCOMPARE(window->listBox1()->item(0)->text(), QString::fromUtf8("Ответ 1"));
+        QCOMPARE(window->listBox1()->ItemIndex(), -1);
+        TGifImage *view = window->gifView();
+        QVERIFY(view != nullptr);
+        QCOMPARE(view->geometry(), QRect(0, 0, 0, 0));
+        QVERIFY(!view->animating());
+        QVERIFY(view->autoSize());
+        // Stacked over the picture and the question, under the list and the button.
+        const QObjectList children = window->children();
+        QVERIFY(children.indexOf(view) > children.indexOf(window->label1()));
+        QVERIFY(children.indexOf(window->label1()) > children.indexOf(window->image1()));
+        QVERIFY(children.indexOf(view) < children.indexOf(window->listBox1()));
+
+        // StartTest: the first question, decoded from Windows-1251.
+        QCOMPARE(window->questionsInTest(), 5);
+        QCOMPARE(window->answersGiven(), 0);
+        QVERIFY(window->label1()->text().startsWith(QString::fromUtf8("Вопрос ")));
+        QVERIFY(rig.boxes.shown().empty());
+    }
+
+    void layoutAtTheFirstPaint()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        QVERIFY(Rig::Show(*window));
+        QCOMPARE(window->label1()->geometry(), QRect(80, 10, 710, 200));
+        QCOMPARE(window->button1()->geometry(), QRect(362, 515, 75, 25));
+        QCOMPARE(window->listBox1()->geometry(), QRect(10, 220, 780, 285));
+        QCOMPARE(window->listBox1()->columnWidth(), 195);
+        QCOMPARE(window->image1()->geometry(), QRect(10, 10, 780, 209));
+        QCOMPARE(window->animate1()->pos(), QPoint(10, 10));
+        QVERIFY(window->animate1()->isHidden());
+        QCOMPARE(window->gifView()->geometry(), QRect(10, 10, 30, 20));
+        QCOMPARE(window->image1()->picture().size(), QSize(40, 20));
+        QVERIFY(window->gifView()->animating());
+        QCOMPARE(window->gifView()->interval(), 50);
+        QVERIFY(rig.boxes.shown().empty());
+
+        // Later paints change nothing, also at another size.
+        window->resize(700, 500);
+        window->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(window->listBox1()->geometry(), QRect(10, 220, 780, 285));
+        QCOMPARE(window->button1()->geometry(), QRect(362, 515, 75, 25));
+    }
+
+    void shownMaximisedItLaysOutOverTheWholeScreen()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE(window->animate1()->x(), 10);
+        const QSize client = window->size();
+        QCOMPARE(window->listBox1()->width(), client.width() - 20);
+        QCOMPARE(window->button1()->y(), client.height() - 35);
+    }
+
+    void oneQuestionTest()
+    {
+        Rig rig;
+        auto window = rig.Window(1);
+        bool stuck = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            QVERIFY(QTest::qWaitFor([&] { return window->animate1()->x() == 10; }));
+            Select(*window, kRightAnswer - 1);
+            QTest::mouseClick(window->button1(), Qt::LeftButton);
+        });
+        QTimer::singleShot(10000, window.get(), [&] {
+            stuck = true;
+            window->done(QDialog::Rejected);
+        });
+        window->exec();
+        QVERIFY(!stuck);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(Texts(rig.boxes), QStringList{kFinished});
+        QCOMPARE(rig.boxes.shown().front().kind, MessageKind::Information);
+        QCOMPARE(rig.boxes.shown().front().parent.data(), window.get());
+        QCOMPARE(window->answersGiven(), 1);
+        QCOMPARE(rig.test->GetScore(), 1);
+        QCOMPARE(rig.test->tierAsked(1), 1); // no further question was drawn
+        QVERIFY(!window->gifView()->animating());
+        QCOMPARE(rig.boxes.unexpected(), 0);
+    }
+
+    void confirmingWithNothingSelected()
+    {
+        Rig rig;
+        auto window = rig.Window(3);
+        QVERIFY(Rig::Show(*window));
+        const QString question = window->label1()->text();
+        QTest::mouseClick(window->button1(), Qt::LeftButton);
+        QCOMPARE(Texts(rig.boxes), QStringList{kNoAnswer});
+        QCOMPARE(rig.boxes.shown().front().kind, MessageKind::Error);
+        QCOMPARE(rig.boxes.shown().front().caption, QString("Error"));
+        QCOMPARE(window->answersGiven(), 0);
+        QCOMPARE(window->label1()->text(), question);
+        QCOMPARE(rig.test->tierAsked(1), 1);
+        QCOMPARE(rig.test->GetScore(), 0);
+        QVERIFY(window->isVisible());
+    }
+
+    // One handler serves the button, and the double-clicks of the list and of the label.
+    void doubleClicksAnswer()
+    {
+        Rig rig;
+        auto window = rig.Window(4);
+        QVERIFY(Rig::Show(*window));
+        const QString first = window->label1()->text();
+        DoubleClick(*window, kRightAnswer - 1);
+        QCOMPARE(window->listBox1()->ItemIndex(), kRightAnswer - 1);
+        QCOMPARE(window->answersGiven(), 1);
+        QCOMPARE(rig.test->GetScore(), 1);
+        QVERIFY(window->label1()->text() != first);
+
+        DoubleClick(*window, 7);
+        QCOMPARE(window->answersGiven(), 2);
+        QCOMPARE(rig.test->GetScore(), 1);
+
+        // The label answers with the entry selected.
+        QTest::mouseDClick(window->label1(), Qt::LeftButton);
+        QCOMPARE(window->answersGiven(), 3);
+        QCOMPARE(rig.test->GetScore(), 1);
+        QCOMPARE(window->listBox1()->ItemIndex(), 7);
+        QVERIFY(rig.boxes.shown().empty());
+    }
+
+    // Enter presses the default button wherever the focus is, and the selection stays.
+    void enterAfterAnAnswerGivesTheSameEntry()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        QVERIFY(Rig::Show(*window));
+        window->activateWindow();
+        Select(*window, kRightAnswer - 1);
+        QTest::mouseClick(window->button1(), Qt::LeftButton);
+        QCOMPARE(window->answersGiven(), 1);
+        QCOMPARE(window->listBox1()->ItemIndex(), kRightAnswer - 1);
+
+        window->listBox1()->setFocus();
+        QTest::keyClick(window->listBox1(), Qt::Key_Return);
+        QCOMPARE(window->answersGiven(), 2);
+        QCOMPARE(rig.test->GetScore(), 2);
+        QTest::keyClick(window->listBox1(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(window->answersGiven(), 3);
+        QCOMPARE(rig.test->GetScore(), 3);
+
+        // With Shift, Ctrl or Alt held, Enter does nothing.
+        for (Qt::KeyboardModifier held :
+             {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+            QTest::keyClick(window->listBox1(), Qt::Key_Return, held);
+        }
+        QCOMPARE(window->answersGiven(), 3);
+        // Escape does not end the test.
+        QTest::keyClick(window->listBox1(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QVERIFY(rig.boxes.shown().empty());
+    }
+
+    void firstArrowDownSelectsEntryOne()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        QVERIFY(Rig::Show(*window));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(QApplication::focusWidget(), window->listBox1());
+        QTest::keyClick(window->listBox1(), Qt::Key_Down);
+        QCOMPARE(window->listBox1()->ItemIndex(), 0);
+        QTest::keyClick(window->listBox1(), Qt::Key_Return);
+        QCOMPARE(window->answersGiven(), 1);
+        QCOMPARE(rig.test->GetScore(), 0); // entry 1 is wrong here
+    }
+
+    void closeRequestWithAnswersLeft()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        QVERIFY(Rig::Show(*window));
+        for (int i = 0; i < 2; ++i) {
+            DoubleClick(*window, kRightAnswer - 1);
+        }
+        QCOMPARE(window->answersGiven(), 2);
+        const QString question = window->label1()->text();
+
+        rig.boxes.Queue({MessageAnswer::Cancel});
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->label1()->text(), question);
+        QCOMPARE(window->listBox1()->ItemIndex(), kRightAnswer - 1);
+        QCOMPARE(window->answersGiven(), 2);
+        QCOMPARE(Texts(rig.boxes), QStringList{kEndTest});
+        QCOMPARE(rig.boxes.shown().back().kind, MessageKind::Confirmation);
+        QCOMPARE(rig.boxes.shown().back().buttons, MessageButtons::OkCancel);
+
+        rig.boxes.Queue({MessageAnswer::Ok});
+        QVERIFY(window->close());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(Texts(rig.boxes), (QStringList{kEndTest, kEndTest}));
+        QCOMPARE(rig.test->GetScore(), 2);
+        QCOMPARE(rig.boxes.unexpected(), 0);
+    }
+
+    void closeRequestEndsTheModalDisplayOnlyWhenConfirmed()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        rig.boxes.Queue({MessageAnswer::Cancel, MessageAnswer::Ok});
+        bool stuck = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            QVERIFY(QTest::qWaitFor([&] { return window->animate1()->x() == 10; }));
+            DoubleClick(*window, 0);
+            window->close(); // refused
+            QVERIFY(window->isVisible());
+            window->close(); // confirmed
+        });
+        QTimer::singleShot(10000, window.get(), [&] {
+            stuck = true;
+            window->done(QDialog::Rejected);
+        });
+        window->exec();
+        QVERIFY(!stuck);
+        QCOMPARE(Texts(rig.boxes), (QStringList{kEndTest, kEndTest}));
+        QCOMPARE(window->answersGiven(), 1);
+        // The shell destroys the window right away; nothing may be left pending on it.
+        window.reset();
+        QTest::qWait(20);
+        QCOMPARE(rig.boxes.shown().size(), 2u);
+    }
+
+    void closingItselfAfterTheLastAnswerAsksNothing()
+    {
+        Rig rig;
+        auto window = rig.Window(3);
+        QVERIFY(Rig::Show(*window));
+        Select(*window, 0);
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(window->button1(), Qt::LeftButton);
+        }
+        QVERIFY(!window->isVisible());
+        QCOMPARE(Texts(rig.boxes), QStringList{kFinished});
+        QCOMPARE(rig.boxes.unexpected(), 0);
+        QCOMPARE(window->answersGiven(), 3);
+        QCOMPARE(rig.test->tierAsked(1), 3);
+    }
+
+    void unreadableBackgroundPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown extension") << "back.xyz"
+                                           << "Unknown picture file extension (.xyz)";
+        QTest::newRow("missing file") << ""
+                                      << "Cannot open file";
+    }
+    void unreadableBackgroundPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Rig rig(name.isEmpty() ? "back.bmp" : name.toUtf8().constData());
+        if (name.isEmpty()) {
+            QVERIFY(QFile::remove(rig.picture));
+        }
+        auto window = rig.Window(2);
+        QVERIFY(Rig::Show(*window));
+        QTRY_COMPARE(rig.boxes.shown().size(), 1u);
+        const ShownBox &box = rig.boxes.shown().front();
+        QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+        QCOMPARE(box.kind, MessageKind::Error);
+        QCOMPARE(box.caption, QString("tavelin"));
+        QCOMPARE(box.parent.data(), window.get());
+
+        // The rest of the step is skipped and never retried.
+        window->repaint();
+        QTest::qWait(20);
+        QCOMPARE(rig.boxes.shown().size(), 1u);
+        QVERIFY(window->image1()->picture().isNull());
+        QCOMPARE(window->image1()->geometry(), QRect(0, 75, 516, 281));
+        QCOMPARE(window->gifView()->frameIndex(), -1);
+        QVERIFY(!window->gifView()->animating());
+        QCOMPARE(window->listBox1()->geometry(), QRect(10, 220, 780, 285));
+
+        // The test goes on normally.
+        DoubleClick(*window, kRightAnswer - 1);
+        DoubleClick(*window, kRightAnswer - 1);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(rig.test->GetScore(), 2);
+    }
+
+    void unreadableAnimation()
+    {
+        QByteArray damaged = GifBuilder::Animation({30, 20}, {5, 5});
+        damaged.replace(0, 6, "GIF88a");
+        Rig rig("back.bmp", damaged);
+        auto window = rig.Window(2);
+        QVERIFY(Rig::Show(*window));
+        QTRY_COMPARE(rig.boxes.shown().size(), 1u);
+        QCOMPARE(rig.boxes.shown().front().text, QString("Unsupported GIF version: 88a."));
+        QCOMPARE(window->image1()->geometry(), QRect(10, 10, 780, 209));
+        QVERIFY(!window->image1()->picture().isNull());
+        QCOMPARE(window->gifView()->geometry(), QRect(10, 10, 0, 0));
+        QVERIFY(!window->gifView()->animating());
+    }
+
+    void questionsAreShownFromWindows1251()
+    {
+        Rig rig;
+        auto window = rig.Window(2);
+        QVERIFY(Rig::Show(*window));
+        const QString text = window->label1()->text();
+        QVERIFY(text.startsWith(QString::fromUtf8("Вопрос ")));
+        bool number = false;
+        text.mid(7).toInt(&number);
+        QVERIFY(number);
+    }
+};
+
+QTEST_MAIN(TestWindowTest)
+#include "testwindow_test.moc"

@@ -1,0 +1,183 @@
+#include "tform2.h"
+
+#include "ui_form2.h"
+
+#include "errorhandler.h"
+#include "fonts.h"
+#include "listbox.h"
+#include "messageboxes.h"
+#include "picturebox.h"
+#include "programicon.h"
+#include "text.h"
+#include "textlabel.h"
+#include "tgifimage.h"
+#include "ttest.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace tavelin {
+
+TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &errors,
+               QString pictureFile, QString animationFile)
+    : QDialog(owner), ui(std::make_unique<Ui::Form2>()), Test(test), m_boxes(boxes),
+      m_errors(errors), PictureFile(std::move(pictureFile)), AnimationFile(std::move(animationFile))
+{
+    ui->setupUi(this);
+    UseDescribedPixelSizes(this);
+    setWindowIcon(ProgramIcon());
+    // A single border without a maximise button; the window is shown maximised all the same.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowState(Qt::WindowMaximized);
+    setSizeGripEnabled(false);
+    ui->ListBox1->setFocus();
+
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { m_errors.Run(this, [this] { Button1Click(); }); });
+    connect(ui->Label1, &TextLabel::doubleClicked, this,
+            [this] { m_errors.Run(this, [this] { Button1Click(); }); });
+    connect(ui->ListBox1, &ListBox::listDoubleClicked, this,
+            [this] { m_errors.Run(this, [this] { Button1Click(); }); });
+
+    // An error here is shown, and the window is made all the same.
+    m_errors.Run(this, [this] { FormCreate(); });
+}
+
+TForm2::~TForm2() = default;
+
+ListBox *TForm2::listBox1() const
+{
+    return ui->ListBox1;
+}
+QPushButton *TForm2::button1() const
+{
+    return ui->Button1;
+}
+TextLabel *TForm2::label1() const
+{
+    return ui->Label1;
+}
+QWidget *TForm2::animate1() const
+{
+    return ui->Animate1;
+}
+PictureBox *TForm2::image1() const
+{
+    return ui->Image1;
+}
+
+void TForm2::FormCreate()
+{
+    Test.FillAnswerList(*ui->ListBox1);
+    GifView = new TGifImage(this);
+    // Drawn over the picture and the question, under the list and the button.
+    GifView->stackUnder(ui->ListBox1);
+    GifView->show();
+    GifView->SetAutoSize(AutoSize::On);
+    GifView->SetAnimating(Animation::Off);
+}
+
+void TForm2::StartTest(std::int32_t questionCount)
+{
+    QuestionsInTest = questionCount;
+    AnswersGiven = 0;
+    ui->Label1->setText(FromCp1251(Test.NextQuestion()));
+}
+
+void TForm2::Button1Click()
+{
+    const int selected = ui->ListBox1->ItemIndex();
+    if (selected == -1) {
+        m_boxes.Show(this, MessageKind::Error, QStringLiteral("Ответ не выбран"));
+    } else {
+        Test.CheckAnswer(selected + 1);
+        ++AnswersGiven;
+        if (AnswersGiven < QuestionsInTest) {
+            ui->Label1->setText(FromCp1251(Test.NextQuestion()));
+        }
+    }
+    if (AnswersGiven < QuestionsInTest) {
+        return;
+    }
+    m_boxes.Show(this, MessageKind::Information, QStringLiteral("Тест окончен"));
+    if (GifView != nullptr) {
+        GifView->SetAnimating(Animation::Off);
+    }
+    close();
+}
+
+void TForm2::FormPaint()
+{
+    // The left of Animate1 is the once-only flag of the layout. It is set first, so that a
+    // paint during this step, or after it failed, finds the layout done.
+    if (ui->Animate1->x() != 0) {
+        return;
+    }
+    ui->Animate1->move(10, 10);
+
+    const int W = width();
+    const int H = height();
+    const int A = ui->Animate1->width();
+    const int Bw = ui->Button1->width();
+    const int Bh = ui->Button1->height();
+
+    if (GifView != nullptr) {
+        GifView->move(10, 10);
+    }
+    ui->Label1->setGeometry(A + 20, 10, W - A - 30, 200);
+    ui->Button1->move((W - Bw) / 2, H - 10 - Bh);
+    ListBox &list = *ui->ListBox1;
+    list.setGeometry(10, list.y(), W - 20, H - 40 - ui->Label1->height() - Bh);
+    list.move(10, H - 20 - Bh - list.height());
+
+    ui->Image1->LoadFromFile(PictureFile);
+    ui->Image1->setGeometry(10, 10, list.width(), list.y() - 11);
+
+    if (GifView != nullptr) {
+        GifView->LoadFromFile(AnimationFile);
+        GifView->SetAnimating(Animation::On);
+    }
+}
+
+bool TForm2::FormClose()
+{
+    if (AnswersGiven >= QuestionsInTest) {
+        return true;
+    }
+    return m_boxes.Show(this, MessageKind::Confirmation, QStringLiteral("Закончить тест?"),
+                        MessageButtons::OkCancel) == MessageAnswer::Ok;
+}
+
+void TForm2::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // No modal box may run inside a paint: an error of the layout step is shown right after.
+    m_errors.RunShowingLater(this, [this] { FormPaint(); });
+}
+
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    bool allowed = false;
+    m_errors.Run(this, [&] { allowed = FormClose(); });
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would end the dialog without asking; this window has no Cancel button, and the
+    // test ends only by its answers or by a confirmed close.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tavelin
