@@ -1,5 +1,6 @@
 #include "messageboxes.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,11 +43,13 @@ MessageAnswer StandardMessageBoxes::Show(QWidget *parent, MessageKind kind, cons
                     QMessageBox::NoButton, parent);
     QPushButton *ok = box.addButton(QMessageBox::Ok);
     ok->setText(QStringLiteral("OK"));
+    ok->setIcon(QIcon()); // the classic boxes have plain buttons
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     if (buttons == MessageButtons::OkCancel) {
         QPushButton *cancel = box.addButton(QMessageBox::Cancel);
         cancel->setText(QStringLiteral("Cancel"));
+        cancel->setIcon(QIcon());
         box.setEscapeButton(cancel);
     }
     box.exec();
