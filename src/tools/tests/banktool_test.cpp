@@ -23,6 +23,14 @@ std::vector<std::string> FilesIn(const TempDir &dir)
     return names;
 }
 
+std::ptrdiff_t CountOf(const std::string &text, const std::string &part)
+{
+    std::ptrdiff_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 bool Has(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
@@ -215,10 +223,15 @@ TEST(BankTool, UnpackReportsWhatTheProgramReadsDifferently)
         const ToolRun run = ToolRun::Bank({"unpack", path});
         EXPECT_EQ(run.code, row.notes.empty() ? 0 : 1);
         EXPECT_EQ(run.out, row.source);
-        for (const std::string &note : row.notes)
-            EXPECT_TRUE(Has(run.err, path + ": " + note) || Has(run.err, note)) << run.err;
-        if (row.notes.empty())
-            EXPECT_TRUE(run.err.empty()) << run.err;
+        // One line per note, each naming the file.
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(row.notes.size()))
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), CountOf(run.err, path + ": "))
+            << run.err;
+        for (const std::string &note : row.notes) {
+            EXPECT_TRUE(Has(run.err, note)) << run.err;
+        }
     }
 }
 
