@@ -36,8 +36,9 @@ THE SOURCE
   Blank lines and lines starting with "#" are ignored. For example:
       # section, answer, text
       1	3	Сколько будет 2 + 2?
-  Every field is taken as it stands; quotes are not removed. From a spreadsheet,
-  save as tab-separated text in UTF-8 with no text delimiter (no quotes).
+  Every field is taken as it stands; quotes are not removed. From a
+  spreadsheet, save as tab-separated text in UTF-8 with no text delimiter
+  (no quotes).
 
 pack SOURCE -o QUESTIONFILE
   Builds the question file. The source may be in UTF-8 or in Windows-1251:

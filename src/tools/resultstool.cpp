@@ -14,7 +14,8 @@ namespace tavelin::tools {
 namespace {
 
 constexpr std::string_view kHelp = R"(Usage:
-  tavelin-results LOG [--csv | --tsv] [--summary] [-o FILE] [--no-bom] [--no-protect]
+  tavelin-results LOG [--csv | --tsv] [--summary] [-o FILE]
+                      [--no-bom] [--no-protect]
 
 Tavelin appends a record of eight lines to its results log after every test.
 This tool turns the log into a table that a spreadsheet program opens directly:
@@ -22,21 +23,23 @@ one row per test, with the columns of the log's own labels:
   Дата, Время, Ф.И.О., Класс, ЮГП, Количество вопросов, Результат
 (date, time, name, class band, the third field, question count, score).
 
-  --csv         comma-separated values (the default): fields holding a comma,
-                a quote, a line break or a leading or trailing blank are put in
-                quotes, and a quote inside is doubled; every row ends with CR LF.
+  --csv         comma-separated values (the default): fields holding a
+                comma, a quote, a line break or a leading or trailing blank
+                are put in quotes, and a quote inside is doubled; every row
+                ends with CR LF.
   --tsv         the same with tabs between the fields.
   --summary     instead of the tests, one row per class band: the number of
-                tests and the lowest, median and highest score. The median of an
-                even number of tests is the mean of the two middle scores.
+                tests and the lowest, median and highest score. The median of
+                an even number of tests is the mean of the two middle scores.
   -o FILE       write to FILE (replaced only once it is complete) instead of
                 standard output.
   --no-bom      the table is UTF-8 and starts with a byte order mark, which
                 lets spreadsheet programs recognise it and show Cyrillic
                 correctly; leave the mark out for other programs.
-  --no-protect  a name or other text that starts with =, +, - or @ would be run
-                as a formula by a spreadsheet program, so it is written with an
-                apostrophe in front ('=...); this option writes texts as they are.
+  --no-protect  a name or other text that starts with =, +, - or @ would be
+                run as a formula by a spreadsheet program, so it is written
+                with an apostrophe in front ('=...); this option writes texts
+                as they are.
 
 The log is read as Windows-1251, up to an end-of-file mark (byte 26) if it has
 one. A record that is damaged (a line missing, a label changed by hand, a count
