@@ -55,7 +55,8 @@ void ScanQuestionFile(const std::string &path, BankReport &report)
     }
 }
 
-void CheckAnswerListCount(const std::string &path)
+// Reads the answer list's count and sees how many of its entries the file really holds.
+void ScanAnswerList(const std::string &path, BankReport &report)
 {
     TextReader file(path);
     std::int32_t count = 0;
@@ -63,6 +64,13 @@ void CheckAnswerListCount(const std::string &path)
         throw ToolError(path + " is not an answer list: it must begin with the number of "
                                "entries, a whole number of 0 or more");
     }
+    file.SkipLine();
+    std::int32_t present = 0;
+    while (present < count && !file.AtEnd()) {
+        file.SkipLine();
+        ++present;
+    }
+    report.answersInFile = present;
 }
 
 std::string Questions(std::int64_t count)
@@ -114,7 +122,7 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
         throw ToolError("cannot read " + questionFile + ": " + error.what());
     }
     try {
-        CheckAnswerListCount(answerListFile);
+        ScanAnswerList(answerListFile, report);
     } catch (const InOutError &error) {
         throw ToolError("cannot read " + answerListFile + ": " + error.what());
     }
@@ -145,9 +153,12 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
         figures.largestTest = test.LargestTest(level);
     }
 
+    // Only the questions and entries the files hold: counts far beyond them are reported once,
+    // not as millions of empty questions.
+    const auto present = static_cast<std::int32_t>(report.questionsInFile);
     std::vector<std::pair<std::string_view, std::int32_t>> byText;
-    byText.reserve(static_cast<std::size_t>(report.totalCount));
-    for (std::int32_t q = 0; q < report.totalCount; ++q) {
+    byText.reserve(static_cast<std::size_t>(present));
+    for (std::int32_t q = 0; q < present; ++q) {
         const std::string_view text = test.questionText(q);
         if (text.find_first_not_of(' ') == std::string_view::npos)
             report.emptyTexts.push_back(q);
@@ -157,7 +168,7 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
         if (answer < 1 || answer > report.answerListCount)
             report.answersOutside.emplace_back(q, answer);
     }
-    for (std::int32_t i = 0; i < report.answerListCount; ++i) {
+    for (std::int32_t i = 0; i < report.answersInFile; ++i) {
         if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
             report.emptyAnswers.push_back(i + 1);
     }
@@ -196,6 +207,11 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
         ++problems;
     }
     out << "Answer list: " << report.answerListCount << " entries\n";
+    if (report.answersInFile < report.answerListCount) {
+        out << "The answer list ends after " << report.answersInFile << " of its "
+            << report.answerListCount << " entries: the program shows the missing ones empty.\n";
+        ++problems;
+    }
 
     for (const ClassBandFigures &figures : report.bands) {
         out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)

@@ -28,9 +28,10 @@ struct BankReport {
     std::int64_t questionsInFile = 0; // questions actually present; fewer when the file ends early
     bool textAfterLastQuestion = false;
     std::int32_t answerListCount = 0;
+    std::int32_t answersInFile = 0; // entries actually present; fewer when the file ends early
     std::array<ClassBandFigures, 3> bands;
 
-    // Question ordinals (0-based) with a text that is empty or blank.
+    // Of the questions present in the file: ordinals (0-based) with an empty or blank text.
     std::vector<std::int32_t> emptyTexts;
     // Question ordinals with their answer number, where it is not in 1 to answerListCount.
     std::vector<std::pair<std::int32_t, std::int32_t>> answersOutside;

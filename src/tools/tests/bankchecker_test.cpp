@@ -167,11 +167,25 @@ TEST(BankChecker, QuestionFileShorterOrLongerThanItsCounts)
         CheckFiles(dir, shortBank.QuestionFile(), BankFixture::AnswerListFile(kSevenAnswers));
     EXPECT_EQ(report.totalCount, 3);
     EXPECT_EQ(report.questionsInFile, 1);
-    EXPECT_EQ(report.emptyTexts, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(report.emptyTexts.empty());
+    EXPECT_TRUE(report.answersOutside.empty());
     ExitCode code = ExitCode::Fine;
     std::string text = Printed(report, std::nullopt, code);
     EXPECT_EQ(code, ExitCode::Problems);
     EXPECT_NE(text.find("ends after 1 of its 3 questions"), std::string::npos) << text;
+    EXPECT_NE(text.find("3 problems found."), std::string::npos) << text; // and two class bands
+
+    // Counts far beyond the file are one problem, not millions.
+    shortBank.countsLine = "2000000000 0 0 0 0 0";
+    report = CheckFiles(dir, shortBank.QuestionFile(), "2000000000\r\na\r\n");
+    EXPECT_EQ(report.totalCount, 2000000000);
+    EXPECT_EQ(report.questionsInFile, 1);
+    EXPECT_EQ(report.answerListCount, 2000000000);
+    EXPECT_EQ(report.answersInFile, 1);
+    text = Printed(report, std::nullopt, code);
+    EXPECT_NE(text.find("The answer list ends after 1 of its 2000000000 entries"),
+              std::string::npos)
+        << text;
 
     BankFixture longBank = BankFixture::Numbered({2, 0, 0, 0, 0, 0});
     longBank.countsLine = "1 0 0 0 0 0";
