@@ -1,0 +1,753 @@
+#include "emfplayer.h"
+
+#include "charsettext.h"
+#include "dibdecoder.h"
+#include "gdicontext.h"
+#include "metafileerror.h"
+#include "recordreader.h"
+
+#include <QPolygonF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavelin {
+
+namespace {
+
+constexpr std::size_t HeaderMinimum = 88;
+constexpr std::uint32_t Signature = 0x464D4520; // " EMF"
+constexpr std::size_t MaxObjects = 65536;
+constexpr std::uint32_t StockObject = 0x80000000;
+
+enum Type : std::uint32_t {
+    Header = 1,
+    PolyBezier = 2,
+    Polygon = 3,
+    Polyline = 4,
+    PolyBezierTo = 5,
+    PolylineTo = 6,
+    PolyPolyline = 7,
+    PolyPolygon = 8,
+    SetWindowExtEx = 9,
+    SetWindowOrgEx = 10,
+    SetViewportExtEx = 11,
+    SetViewportOrgEx = 12,
+    Eof = 14,
+    SetPixelV = 15,
+    SetMapMode = 17,
+    SetBkMode = 18,
+    SetPolyFillMode = 19,
+    SetStretchBltMode = 21,
+    SetTextAlign = 22,
+    SetTextColor = 24,
+    SetBkColor = 25,
+    OffsetClipRgn = 26,
+    MoveToEx = 27,
+    ExcludeClipRect = 29,
+    IntersectClipRect = 30,
+    ScaleViewportExtEx = 31,
+    ScaleWindowExtEx = 32,
+    SaveDc = 33,
+    RestoreDc = 34,
+    SetWorldTransform = 35,
+    ModifyWorldTransform = 36,
+    SelectObject = 37,
+    CreatePen = 38,
+    CreateBrushIndirect = 39,
+    DeleteObject = 40,
+    AngleArc = 41,
+    Ellipse = 42,
+    Rectangle = 43,
+    RoundRect = 44,
+    Arc = 45,
+    Chord = 46,
+    Pie = 47,
+    CreatePalette = 49,
+    LineTo = 54,
+    ArcTo = 55,
+    PolyDraw = 56,
+    SetArcDirection = 57,
+    BeginPath = 59,
+    EndPath = 60,
+    CloseFigure = 61,
+    FillPath = 62,
+    StrokeAndFillPath = 63,
+    StrokePath = 64,
+    SelectClipPath = 67,
+    AbortPath = 68,
+    FillRgn = 71,
+    PaintRgn = 74,
+    ExtSelectClipRgn = 75,
+    BitBlt = 76,
+    StretchBlt = 77,
+    SetDiBitsToDevice = 80,
+    StretchDiBits = 81,
+    ExtCreateFontIndirectW = 82,
+    ExtTextOutA = 83,
+    ExtTextOutW = 84,
+    PolyBezier16 = 85,
+    Polygon16 = 86,
+    Polyline16 = 87,
+    PolyBezierTo16 = 88,
+    PolylineTo16 = 89,
+    PolyPolyline16 = 90,
+    PolyPolygon16 = 91,
+    PolyDraw16 = 92,
+    CreateMonoBrush = 93,
+    CreateDibPatternBrushPt = 94,
+    ExtCreatePen = 95,
+    CreateColorSpace = 99,
+    CreateColorSpaceW = 122,
+};
+
+constexpr std::uint32_t HalftoneStretch = 4;
+constexpr std::uint32_t TextNoRect = 0x0100;
+constexpr std::uint32_t TextPairs = 0x2000;
+constexpr std::uint32_t SrcCopy = 0x00CC0020;
+
+QPointF PointL(const RecordReader &r, std::size_t at)
+{
+    return QPointF(r.I32(at), r.I32(at + 4));
+}
+
+QRectF RectL(const RecordReader &r, std::size_t at)
+{
+    return QRectF(QPointF(r.I32(at), r.I32(at + 4)), QPointF(r.I32(at + 8), r.I32(at + 12)));
+}
+
+QPolygonF Points(const RecordReader &r, std::size_t at, std::size_t count, bool small)
+{
+    r.Require(at, count, small ? 4 : 8);
+    QPolygonF points;
+    points.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (small) {
+            points << QPointF(r.I16(at + i * 4), r.I16(at + i * 4 + 2));
+        } else {
+            points << QPointF(r.I32(at + i * 8), r.I32(at + i * 8 + 4));
+        }
+    }
+    return points;
+}
+
+// Polygons or polylines given as a count of figures, a total of points, the figures' point
+// counts and then all the points.
+std::vector<QPolygonF> Figures(const RecordReader &r, bool small)
+{
+    const std::size_t figures = r.U32(24);
+    const std::size_t total = r.U32(28);
+    r.Require(32, figures, 4);
+    const std::size_t pointsAt = 32 + figures * 4;
+    r.Require(pointsAt, total, small ? 4 : 8);
+    std::vector<QPolygonF> result;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < figures; ++i) {
+        const std::size_t count = r.U32(32 + i * 4);
+        if (count > total - used) {
+            r.Fail("figures with more points than the record holds");
+        }
+        result.push_back(Points(r, pointsAt + used * (small ? 4 : 8), count, small));
+        used += count;
+    }
+    return result;
+}
+
+QTransform Xform(const RecordReader &r, std::size_t at)
+{
+    return QTransform(r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12), r.F32(at + 16),
+                      r.F32(at + 20));
+}
+
+// Region data: a 32-byte header with the count of rectangles, then the rectangles.
+std::vector<QRectF> RegionRects(const RecordReader &r, std::size_t at, std::size_t size)
+{
+    if (size == 0) {
+        return {};
+    }
+    const RecordReader data = r.Sub(at, size);
+    const std::size_t count = data.U32(8);
+    data.Require(32, count, 16);
+    std::vector<QRectF> rects;
+    rects.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        rects.push_back(RectL(data, 32 + i * 16));
+    }
+    return rects;
+}
+
+GdiObject Stock(std::uint32_t index)
+{
+    GdiBrush brush;
+    GdiPen pen;
+    switch (index) {
+    case 0:
+    case 18:
+        brush.color = Qt::white;
+        return brush;
+    case 1:
+        brush.color = QColor(0xC0, 0xC0, 0xC0);
+        return brush;
+    case 2:
+        brush.color = QColor(0x80, 0x80, 0x80);
+        return brush;
+    case 3:
+        brush.color = QColor(0x40, 0x40, 0x40);
+        return brush;
+    case 4:
+        brush.color = Qt::black;
+        return brush;
+    case 5:
+        brush.kind = GdiBrush::Kind::Null;
+        return brush;
+    case 6:
+        pen.color = Qt::white;
+        return pen;
+    case 7:
+    case 19:
+        return pen;
+    case 8:
+        pen.style = GdiPen::Null;
+        return pen;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 16:
+    case 17:
+        return GdiFont{};
+    default:
+        return GdiUnused{};
+    }
+}
+
+} // namespace
+
+EmfPlayer::EmfPlayer(QByteArrayView bytes) : m_bytes(bytes)
+{
+    const RecordReader file(bytes, 0, "the enhanced metafile header");
+    if (!file.Has(0, HeaderMinimum)) {
+        file.Fail("fewer bytes than an enhanced metafile header");
+    }
+    const std::size_t headerSize = file.U32(4);
+    if (file.U32(0) != Header || file.U32(40) != Signature || headerSize < HeaderMinimum) {
+        file.Fail("no enhanced metafile header where one belongs");
+    }
+    if (headerSize > file.size()) {
+        file.Fail("a size that runs past the end of the file");
+    }
+    const std::size_t declared = file.U32(48);
+    if (declared < headerSize) {
+        file.Fail("a file size smaller than the header");
+    }
+    if (declared > file.size()) {
+        file.Fail("a file size larger than the file: the file is cut short");
+    }
+    m_end = declared;
+
+    const QSizeF device(file.I32(72), file.I32(76));
+    const QSizeF millimetres(file.I32(80), file.I32(84));
+    QSizeF micrometres;
+    if (headerSize >= 108) {
+        micrometres = QSizeF(file.I32(100), file.I32(104));
+    }
+    m_pixelsPerMillimetre = QSizeF(96 / 25.4, 96 / 25.4);
+    if (device.width() > 0 && device.height() > 0) {
+        if (micrometres.width() > 0 && micrometres.height() > 0) {
+            m_pixelsPerMillimetre = QSizeF(device.width() * 1000 / micrometres.width(),
+                                           device.height() * 1000 / micrometres.height());
+        } else if (millimetres.width() > 0 && millimetres.height() > 0) {
+            m_pixelsPerMillimetre = QSizeF(device.width() / millimetres.width(),
+                                           device.height() / millimetres.height());
+        }
+    }
+
+    const QRectF bounds = RectL(file, 8);
+    m_frameMillimetres = RectL(file, 24);
+
+    GdiContext dryRun(nullptr, QRectF(0, 0, 1, 1));
+    Play(dryRun);
+
+    const QRectF &f = m_frameMillimetres;
+    if (f.width() > 0 && f.height() > 0) {
+        const double sx = m_pixelsPerMillimetre.width() / 100;
+        const double sy = m_pixelsPerMillimetre.height() / 100;
+        m_frame =
+            QRectF(QPointF(f.left() * sx, f.top() * sy), QPointF(f.right() * sx, f.bottom() * sy));
+    } else if (bounds.width() >= 0 && bounds.height() >= 0) {
+        m_frame = bounds.adjusted(0, 0, 1, 1);
+    } else if (!dryRun.DrawnBounds().isEmpty()) {
+        m_frame = dryRun.DrawnBounds();
+    }
+}
+
+std::optional<QSize> EmfPlayer::NaturalSize() const
+{
+    const QRectF &f = m_frameMillimetres;
+    if (f.width() > 0 && f.height() > 0) {
+        return QSize(static_cast<int>(std::lround(f.width() / 2540 * 96)),
+                     static_cast<int>(std::lround(f.height() / 2540 * 96)));
+    }
+    const double sx = 96 / 25.4 / m_pixelsPerMillimetre.width();
+    const double sy = 96 / 25.4 / m_pixelsPerMillimetre.height();
+    return QSize(static_cast<int>(std::lround(std::abs(m_frame.width()) * sx)),
+                 static_cast<int>(std::lround(std::abs(m_frame.height()) * sy)));
+}
+
+void EmfPlayer::Play(GdiContext &context)
+{
+    context.SetDeviceResolution(m_pixelsPerMillimetre);
+    context.SetDeviceFrame(m_frame);
+    m_objects.clear();
+
+    std::size_t offset = 0;
+    while (offset < m_end) {
+        const RecordReader head(
+            m_bytes.sliced(static_cast<qsizetype>(offset), static_cast<qsizetype>(m_end - offset)),
+            offset, "a record");
+        if (!head.Has(0, 8)) {
+            head.Fail("a record header cut off by the end of the file");
+        }
+        const std::uint32_t type = head.U32(0);
+        const std::size_t size = head.U32(4);
+        if (size < 8) {
+            head.Fail("a size smaller than its own header");
+        }
+        if (size > head.size()) {
+            head.Fail("a size that runs past the end of the file");
+        }
+        if (type == Eof) {
+            return;
+        }
+        if (offset > 0) {
+            PlayRecord(context, head.Sub(0, size), type);
+        }
+        offset += size;
+    }
+}
+
+void EmfPlayer::CreateObject(std::uint32_t index, GdiObject object)
+{
+    if (index == 0 || index >= MaxObjects) {
+        return;
+    }
+    if (index >= m_objects.size()) {
+        m_objects.resize(index + 1);
+    }
+    m_objects[index] = std::move(object);
+}
+
+void EmfPlayer::Select(GdiContext &context, std::uint32_t index)
+{
+    GdiObject object;
+    if (index & StockObject) {
+        object = Stock(index & ~StockObject);
+    } else if (index < m_objects.size() && m_objects[index]) {
+        object = *m_objects[index];
+    } else {
+        return;
+    }
+    GdiContext::State &state = context.state();
+    if (const auto *pen = std::get_if<GdiPen>(&object)) {
+        state.pen = *pen;
+    } else if (const auto *brush = std::get_if<GdiBrush>(&object)) {
+        state.brush = *brush;
+    } else if (const auto *font = std::get_if<GdiFont>(&object)) {
+        state.font = *font;
+    }
+}
+
+void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    GdiContext::State &state = context.state();
+    switch (type) {
+    case PolyBezier:
+    case Polygon:
+    case Polyline:
+    case PolyBezierTo:
+    case PolylineTo:
+    case PolyBezier16:
+    case Polygon16:
+    case Polyline16:
+    case PolyBezierTo16:
+    case PolylineTo16: {
+        const bool small = type >= PolyBezier16;
+        const QPolygonF points = Points(r, 28, r.U32(24), small);
+        switch (small ? type - PolyBezier16 + PolyBezier : type) {
+        case PolyBezier:
+            context.PolyBezier(points);
+            break;
+        case Polygon:
+            context.Polygon(points);
+            break;
+        case Polyline:
+            context.Polyline(points);
+            break;
+        case PolyBezierTo:
+            context.PolyBezierTo(points);
+            break;
+        default:
+            context.PolylineTo(points);
+            break;
+        }
+        return;
+    }
+    case PolyPolyline:
+    case PolyPolyline16:
+        context.PolyPolyline(Figures(r, type == PolyPolyline16));
+        return;
+    case PolyPolygon:
+    case PolyPolygon16:
+        context.PolyPolygon(Figures(r, type == PolyPolygon16));
+        return;
+    case PolyDraw:
+    case PolyDraw16: {
+        const bool small = type == PolyDraw16;
+        const std::size_t count = r.U32(24);
+        const QPolygonF points = Points(r, 28, count, small);
+        const std::size_t typesAt = 28 + count * (small ? 4 : 8);
+        const QByteArrayView types = r.Bytes(typesAt, count);
+        context.PolyDraw(points, std::vector<std::uint8_t>(types.begin(), types.end()));
+        return;
+    }
+    case SetWindowExtEx:
+        context.SetWindowExt(QSizeF(r.I32(8), r.I32(12)));
+        return;
+    case SetWindowOrgEx:
+        context.SetWindowOrg(PointL(r, 8));
+        return;
+    case SetViewportExtEx:
+        context.SetViewportExt(QSizeF(r.I32(8), r.I32(12)));
+        return;
+    case SetViewportOrgEx:
+        context.SetViewportOrg(PointL(r, 8));
+        return;
+    case ScaleViewportExtEx:
+        context.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        return;
+    case ScaleWindowExtEx:
+        context.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        return;
+    case SetMapMode:
+        context.SetMapMode(r.I32(8));
+        return;
+    case SetPixelV:
+        context.SetPixel(PointL(r, 8), ColorFromRef(r.U32(16)));
+        return;
+    case SetBkMode: {
+        const std::uint32_t mode = r.U32(8);
+        if (mode == 1 || mode == 2) {
+            state.backgroundMode = static_cast<GdiContext::BackgroundMode>(mode);
+        }
+        return;
+    }
+    case SetPolyFillMode: {
+        const std::uint32_t mode = r.U32(8);
+        if (mode == 1 || mode == 2) {
+            state.fillRule = mode == 1 ? Qt::OddEvenFill : Qt::WindingFill;
+        }
+        return;
+    }
+    case SetTextAlign:
+        state.textAlign = r.U32(8);
+        return;
+    case SetStretchBltMode:
+        state.smoothStretch = r.U32(8) == HalftoneStretch;
+        return;
+    case SetTextColor:
+        state.textColor = ColorFromRef(r.U32(8));
+        return;
+    case SetBkColor:
+        state.backgroundColor = ColorFromRef(r.U32(8));
+        return;
+    case SetArcDirection:
+        state.clockwise = r.U32(8) == 2;
+        return;
+    case OffsetClipRgn:
+        context.OffsetClip(PointL(r, 8));
+        return;
+    case MoveToEx:
+        context.MoveTo(PointL(r, 8));
+        return;
+    case LineTo:
+        context.LineTo(PointL(r, 8));
+        return;
+    case ExcludeClipRect:
+        context.ExcludeClipRect(RectL(r, 8));
+        return;
+    case IntersectClipRect:
+        context.IntersectClipRect(RectL(r, 8));
+        return;
+    case SaveDc:
+        context.SaveDc();
+        return;
+    case RestoreDc:
+        context.RestoreDc(r.I32(8));
+        return;
+    case SetWorldTransform:
+        context.SetWorldTransform(Xform(r, 8));
+        return;
+    case ModifyWorldTransform:
+        context.ModifyWorldTransform(Xform(r, 8), static_cast<int>(r.U32(32)));
+        return;
+    case SelectObject:
+        Select(context, r.U32(8));
+        return;
+    case DeleteObject: {
+        const std::uint32_t index = r.U32(8);
+        if (index < m_objects.size()) {
+            m_objects[index].reset();
+        }
+        return;
+    }
+    case CreatePen: {
+        GdiPen pen;
+        pen.style = r.U32(12);
+        pen.width = r.I32(16);
+        pen.color = ColorFromRef(r.U32(24));
+        CreateObject(r.U32(8), pen);
+        return;
+    }
+    case ExtCreatePen: {
+        GdiPen pen;
+        pen.style = r.U32(28);
+        pen.width = r.U32(32);
+        pen.color = ColorFromRef(r.U32(40));
+        if (r.U32(36) == 1) { // a pen drawn with the null brush draws nothing
+            pen.style = GdiPen::Null;
+        }
+        CreateObject(r.U32(8), pen);
+        return;
+    }
+    case CreateBrushIndirect: {
+        GdiBrush brush;
+        const std::uint32_t style = r.U32(12);
+        brush.color = ColorFromRef(r.U32(16));
+        brush.kind = style == 1   ? GdiBrush::Kind::Null
+                     : style == 2 ? GdiBrush::Kind::Hatched
+                                  : GdiBrush::Kind::Solid;
+        brush.hatch = static_cast<int>(std::min<std::uint32_t>(r.U32(20), 5));
+        CreateObject(r.U32(8), brush);
+        return;
+    }
+    case CreateMonoBrush:
+    case CreateDibPatternBrushPt: {
+        const auto usage =
+            r.U32(12) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
+        GdiBrush brush;
+        brush.kind = GdiBrush::Kind::Pattern;
+        brush.pattern =
+            DibDecoder::Decode(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), usage).image;
+        if (type == CreateMonoBrush && !brush.pattern.isNull()) {
+            // A monochrome brush takes the text colour for its 0 bits and the background
+            // colour for its 1 bits.
+            QImage mono = brush.pattern.convertToFormat(QImage::Format_Mono);
+            mono.setColorTable({state.textColor.rgb(), state.backgroundColor.rgb()});
+            brush.pattern = mono.convertToFormat(QImage::Format_RGB32);
+        }
+        CreateObject(r.U32(8), brush);
+        return;
+    }
+    case ExtCreateFontIndirectW: {
+        GdiFont font;
+        font.height = r.I32(12);
+        font.width = r.I32(16);
+        font.escapement = r.I32(20);
+        font.weight = r.I32(28);
+        font.italic = r.U8(32) != 0;
+        font.underline = r.U8(33) != 0;
+        font.strikeOut = r.U8(34) != 0;
+        font.charSet = r.U8(35);
+        const std::size_t faceAt = 40;
+        const std::size_t chars =
+            std::min<std::size_t>(32, (r.size() - std::min(r.size(), faceAt)) / 2);
+        QString face;
+        for (std::size_t i = 0; i < chars; ++i) {
+            const char16_t c = r.U16(faceAt + i * 2);
+            if (c == 0) {
+                break;
+            }
+            face.append(QChar(c));
+        }
+        font.face = face;
+        CreateObject(r.U32(8), font);
+        return;
+    }
+    case CreatePalette:
+    case CreateColorSpace:
+    case CreateColorSpaceW:
+        CreateObject(r.U32(8), GdiUnused{});
+        return;
+    case AngleArc:
+        context.AngleArc(PointL(r, 8), r.U32(16), r.F32(20), r.F32(24));
+        return;
+    case Ellipse:
+        context.Ellipse(RectL(r, 8));
+        return;
+    case Rectangle:
+        context.Rectangle(RectL(r, 8));
+        return;
+    case RoundRect:
+        context.RoundRect(RectL(r, 8), QSizeF(r.I32(24), r.I32(28)));
+        return;
+    case Arc:
+    case Chord:
+    case Pie:
+    case ArcTo: {
+        const GdiContext::ArcKind kind = type == Arc     ? GdiContext::ArcKind::Arc
+                                         : type == Chord ? GdiContext::ArcKind::Chord
+                                         : type == Pie   ? GdiContext::ArcKind::Pie
+                                                         : GdiContext::ArcKind::ArcTo;
+        context.Arc(RectL(r, 8), PointL(r, 24), PointL(r, 32), kind);
+        return;
+    }
+    case BeginPath:
+        context.BeginPath();
+        return;
+    case EndPath:
+        context.EndPath();
+        return;
+    case CloseFigure:
+        context.CloseFigure();
+        return;
+    case FillPath:
+        context.FillPath();
+        return;
+    case StrokeAndFillPath:
+        context.StrokeAndFillPath();
+        return;
+    case StrokePath:
+        context.StrokePath();
+        return;
+    case SelectClipPath:
+        context.SelectClipPath(static_cast<int>(r.U32(8)));
+        return;
+    case AbortPath:
+        context.AbortPath();
+        return;
+    case FillRgn: {
+        const std::uint32_t brushIndex = r.U32(28);
+        const std::vector<QRectF> rects = RegionRects(r, 32, r.U32(24));
+        GdiObject object;
+        if (brushIndex & StockObject) {
+            object = Stock(brushIndex & ~StockObject);
+        } else if (brushIndex < m_objects.size() && m_objects[brushIndex]) {
+            object = *m_objects[brushIndex];
+        }
+        if (const auto *brush = std::get_if<GdiBrush>(&object)) {
+            context.FillRects(rects, *brush);
+        }
+        return;
+    }
+    case PaintRgn:
+        context.FillRects(RegionRects(r, 28, r.U32(24)), state.brush);
+        return;
+    case ExtSelectClipRgn:
+        context.SelectClipRegion(RegionRects(r, 16, r.U32(8)), static_cast<int>(r.U32(12)));
+        return;
+    case ExtTextOutA:
+    case ExtTextOutW:
+        DrawText(context, r, type == ExtTextOutW);
+        return;
+    case BitBlt:
+    case StretchBlt:
+    case SetDiBitsToDevice:
+    case StretchDiBits:
+        DrawBitmapRecord(context, r, type);
+        return;
+    default:
+        // Comments, palettes, colour management, the records of later systems: skipped.
+        return;
+    }
+}
+
+void EmfPlayer::DrawText(GdiContext &context, const RecordReader &r, bool wide)
+{
+    const QPointF reference = PointL(r, 36);
+    const std::size_t count = r.U32(44);
+    const std::size_t stringAt = r.U32(48);
+    const std::uint32_t options = r.U32(52);
+    std::optional<QRectF> rect;
+    std::size_t dxField = 56;
+    if (!(options & TextNoRect)) {
+        rect = RectL(r, 56);
+        dxField = 72;
+    }
+    const std::size_t dxAt = r.U32(dxField);
+    QString text;
+    if (wide) {
+        r.Require(stringAt, count, 2);
+        text.reserve(static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            text.append(QChar(static_cast<char16_t>(r.U16(stringAt + i * 2))));
+        }
+    } else {
+        text = TextFromCharset(r.Bytes(stringAt, count), context.state().font.charSet);
+    }
+    std::vector<double> advances;
+    if (dxAt != 0 && count > 0) {
+        const std::size_t step = (options & TextPairs) ? 8 : 4;
+        r.Require(dxAt, count, step);
+        if (static_cast<qsizetype>(count) == text.size()) {
+            for (std::size_t i = 0; i < count; ++i) {
+                advances.push_back(r.I32(dxAt + i * step));
+            }
+        }
+    }
+    context.TextOut(reference, text, advances, options, rect);
+}
+
+void EmfPlayer::DrawBitmapRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    if (type == BitBlt || type == StretchBlt) {
+        const QRectF destination(r.I32(24), r.I32(28), r.I32(32), r.I32(36));
+        const std::uint32_t rop = r.U32(40);
+        const QTransform sourceTransform = Xform(r, 52);
+        const std::size_t bmiSize = r.U32(88);
+        if (bmiSize == 0) {
+            context.PatternBlit(destination, rop);
+            return;
+        }
+        QRectF source(r.I32(44), r.I32(48), destination.width(), destination.height());
+        if (type == StretchBlt) {
+            source.setSize(QSizeF(r.I32(100), r.I32(104)));
+        }
+        const auto usage =
+            r.U32(80) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
+        const DibDecoder::Result dib =
+            DibDecoder::Decode(r, r.U32(84), bmiSize, r.U32(92), r.U32(96), usage);
+        if (sourceTransform.isAffine() && !sourceTransform.isIdentity() &&
+            std::isfinite(sourceTransform.m11()) && std::isfinite(sourceTransform.m22()) &&
+            std::isfinite(sourceTransform.dx()) && std::isfinite(sourceTransform.dy()) &&
+            sourceTransform.determinant() != 0) {
+            source = sourceTransform.mapRect(source);
+        }
+        context.DrawBitmap(destination, dib.image, source, rop);
+        return;
+    }
+    // StretchDIBits and SetDIBitsToDevice: the source counts pixels of the bitmap, from its
+    // bottom row when the bitmap is stored bottom-up.
+    QRectF source(r.I32(32), r.I32(36), r.I32(40), r.I32(44));
+    const auto usage = r.U32(64) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
+    QRectF destination(r.I32(24), r.I32(28), source.width(), source.height());
+    std::uint32_t rop = SrcCopy;
+    if (type == StretchDiBits) {
+        rop = r.U32(68);
+        destination.setSize(QSizeF(r.I32(72), r.I32(76)));
+    }
+    const std::size_t bmiSize = r.U32(52);
+    if (bmiSize == 0) {
+        context.PatternBlit(destination, rop);
+        return;
+    }
+    const DibDecoder::Result dib =
+        DibDecoder::Decode(r, r.U32(48), bmiSize, r.U32(56), r.U32(60), usage);
+    if (dib.bottomUp && !dib.image.isNull()) {
+        source.moveTop(dib.image.height() - source.y() - source.height());
+    }
+    context.DrawBitmap(destination, dib.image, source, rop);
+}
+
+} // namespace tavelin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "gdiobjects.h"
+
+#include <QByteArrayView>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tavelin {
+
+class GdiContext;
+class RecordReader;
+
+// Plays an enhanced metafile through a GdiContext: the header's frame, converted to the
+// reference device's pixels, is stretched over the target; the records' own map mode and world
+// transform map their logical units onto that device.
+class EmfPlayer {
+public:
+    // Reads the header and walks the whole file once without drawing, so that a damaged record
+    // raises MetafileError here and never during drawing.
+    explicit EmfPlayer(QByteArrayView bytes);
+
+    // The device rectangle that fills the target.
+    QRectF Frame() const { return m_frame; }
+    // The frame's size at 96 pixels per inch.
+    std::optional<QSize> NaturalSize() const;
+
+    void Play(GdiContext &context);
+
+private:
+    void PlayRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    void DrawText(GdiContext &context, const RecordReader &record, bool wide);
+    void DrawBitmapRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    void CreateObject(std::uint32_t index, GdiObject object);
+    void Select(GdiContext &context, std::uint32_t index);
+
+    QByteArrayView m_bytes;
+    std::size_t m_end = 0;
+    QSizeF m_pixelsPerMillimetre;
+    QRectF m_frameMillimetres; // hundredths of a millimetre
+    QRectF m_frame{0, 0, 1, 1};
+    std::vector<std::optional<GdiObject>> m_objects;
+};
+
+} // namespace tavelin

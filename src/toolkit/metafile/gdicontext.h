@@ -1,0 +1,188 @@
+#pragma once
+
+#include "gdiobjects.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QRegion>
+#include <QSizeF>
+#include <QString>
+#include <QTransform>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace tavelin {
+
+// The device context a metafile draws through: the selected pen, brush and font, the colours and
+// modes, the mapping from logical units to the device and on to the target rectangle, clipping,
+// the saved states and the path bracket. Both players decode their records into calls on it.
+//
+// Without a painter it is a dry run: nothing is drawn, and it collects the bounds, in device
+// units, of what would be drawn.
+class GdiContext {
+public:
+    enum class MapMode {
+        Text = 1,
+        LoMetric = 2,
+        HiMetric = 3,
+        LoEnglish = 4,
+        HiEnglish = 5,
+        Twips = 6,
+        Isotropic = 7,
+        Anisotropic = 8
+    };
+    enum class BackgroundMode { Transparent = 1, Opaque = 2 };
+    enum class ArcKind { Arc, ArcTo, Chord, Pie };
+    enum class RegionMode { And = 1, Or = 2, Xor = 3, Diff = 4, Copy = 5 };
+    enum class WorldModify { Identity = 1, LeftMultiply = 2, RightMultiply = 3, Set = 4 };
+
+    // Text alignment flags and text-out options.
+    static constexpr std::uint32_t AlignUpdateCp = 0x0001;
+    static constexpr std::uint32_t AlignRight = 0x0002;
+    static constexpr std::uint32_t AlignCenter = 0x0006;
+    static constexpr std::uint32_t AlignBottom = 0x0008;
+    static constexpr std::uint32_t AlignBaseline = 0x0018;
+    static constexpr std::uint32_t TextOpaque = 0x0002;
+    static constexpr std::uint32_t TextClipped = 0x0004;
+
+    // The most states SaveDc keeps; a file that saves more loses the oldest restores' meaning.
+    static constexpr std::size_t MaxSavedStates = 4096;
+
+    struct State {
+        GdiPen pen;
+        GdiBrush brush;
+        GdiFont font;
+        QColor textColor = Qt::black;
+        QColor backgroundColor = Qt::white;
+        BackgroundMode backgroundMode = BackgroundMode::Opaque;
+        std::uint32_t textAlign = 0;
+        Qt::FillRule fillRule = Qt::OddEvenFill;
+        bool clockwise = false;
+        bool smoothStretch = false; // the halftone stretch mode; the others pick pixels
+        QPointF position;
+        MapMode mapMode = MapMode::Text;
+        QPointF windowOrg;
+        QSizeF windowExt{1, 1};
+        QPointF viewportOrg;
+        QSizeF viewportExt{1, 1};
+        QTransform world;
+        QRegion clip; // in target pixels; never larger than the target
+    };
+
+    // `painter` may be null for a dry run. The painter's state is left as it was found.
+    GdiContext(QPainter *painter, const QRectF &target);
+    ~GdiContext();
+    GdiContext(const GdiContext &) = delete;
+    GdiContext &operator=(const GdiContext &) = delete;
+
+    // The device rectangle that is stretched over the target (it may be flipped).
+    void SetDeviceFrame(const QRectF &frame);
+    // Device pixels per millimetre, for the metric and English map modes.
+    void SetDeviceResolution(const QSizeF &pixelsPerMillimetre);
+    // The bounds, in device units, of everything drawn so far (dry run only).
+    QRectF DrawnBounds() const { return m_bounds; }
+
+    State &state() { return m_state; }
+    const State &state() const { return m_state; }
+
+    // Mapping.
+    void SetMapMode(int mode);
+    void SetWindowOrg(QPointF origin) { m_state.windowOrg = origin; }
+    void SetWindowExt(QSizeF extent);
+    void SetViewportOrg(QPointF origin) { m_state.viewportOrg = origin; }
+    void SetViewportExt(QSizeF extent);
+    void ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom);
+    void ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom);
+    void SetWorldTransform(const QTransform &transform);
+    void ModifyWorldTransform(const QTransform &transform, int mode);
+    QTransform LogicalToDevice() const;
+
+    void SaveDc();
+    void RestoreDc(int which);
+
+    // Drawing, in logical units.
+    void MoveTo(QPointF point);
+    void LineTo(QPointF point);
+    void Polyline(const QPolygonF &points);
+    void PolylineTo(const QPolygonF &points);
+    void PolyBezier(const QPolygonF &points);
+    void PolyBezierTo(const QPolygonF &points);
+    // Point types: 1 close figure (or'ed), 2 line to, 4 bezier to, 6 move to.
+    void PolyDraw(const QPolygonF &points, const std::vector<std::uint8_t> &types);
+    void Polygon(const QPolygonF &points);
+    void PolyPolygon(const std::vector<QPolygonF> &polygons);
+    void PolyPolyline(const std::vector<QPolygonF> &polylines);
+    void Rectangle(const QRectF &box);
+    void RoundRect(const QRectF &box, QSizeF corner);
+    void Ellipse(const QRectF &box);
+    void Arc(const QRectF &box, QPointF start, QPointF end, ArcKind kind);
+    void AngleArc(QPointF center, double radius, double startAngle, double sweepAngle);
+    void SetPixel(QPointF point, const QColor &color);
+    // `advances` (logical units, may be empty) places each character; `rect` is the opaque or
+    // clipping rectangle of the options.
+    void TextOut(QPointF reference, const QString &text, const std::vector<double> &advances,
+                 std::uint32_t options, const std::optional<QRectF> &rect);
+    // A bitmap from `source` (pixels of `image`) stretched over `destination` (logical units,
+    // width and height may be negative to mirror), combined by a ternary raster operation.
+    void DrawBitmap(const QRectF &destination, const QImage &image, const QRectF &source,
+                    std::uint32_t rasterOperation);
+    // A raster operation without a source bitmap: the brush, black, white or inverting.
+    void PatternBlit(const QRectF &destination, std::uint32_t rasterOperation);
+    // Rectangles in logical units filled with `brush`.
+    void FillRects(const std::vector<QRectF> &rects, const GdiBrush &brush);
+
+    // Clipping.
+    void IntersectClipRect(const QRectF &rect);
+    void ExcludeClipRect(const QRectF &rect);
+    void OffsetClip(QPointF offset);
+    // Rectangles in device units; an empty list with Copy resets the clipping.
+    void SelectClipRegion(const std::vector<QRectF> &deviceRects, int mode);
+
+    // The path bracket.
+    void BeginPath();
+    void EndPath();
+    void AbortPath();
+    void CloseFigure();
+    void FillPath();
+    void StrokePath();
+    void StrokeAndFillPath();
+    void SelectClipPath(int mode);
+
+private:
+    enum class Paint { Stroke, Fill, StrokeAndFill };
+
+    QTransform PageTransform() const;
+    QTransform FullTransform() const;
+    bool Usable(const QTransform &transform) const;
+    bool InPath() const { return m_pathOpen; }
+    void AddToPath(const QPainterPath &logicalPath, bool connect);
+    void DrawLogical(const QPainterPath &path, Paint paint);
+    void DrawDevice(const QPainterPath &devicePath, Paint paint);
+    void Note(const QRectF &deviceRect);
+    void ApplyClip();
+    void CombineClip(const QRegion &region, RegionMode mode);
+    QRegion TargetRegion(const QPainterPath &targetPath) const;
+    QPen MakePen(const QTransform &full) const;
+    QBrush MakeBrush(const QTransform &full) const;
+    QPainterPath ArcPath(const QRectF &box, QPointF start, QPointF end, ArcKind kind) const;
+
+    QPainter *m_painter = nullptr;
+    QRectF m_target;
+    QRegion m_targetRegion;
+    QTransform m_deviceToTarget;
+    QSizeF m_pixelsPerMillimetre{96 / 25.4, 96 / 25.4};
+    State m_state;
+    std::vector<State> m_saved;
+    bool m_pathOpen = false;
+    QPainterPath m_path; // in device units
+    bool m_clipApplied = false;
+    QRectF m_bounds;
+};
+
+} // namespace tavelin
