@@ -119,6 +119,9 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
         m_encoding = IsValidUtf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Windows1251;
     if (m_encoding == SourceEncoding::Utf8 && bytes.starts_with(kUtf8Bom))
         bytes.remove_prefix(kUtf8Bom.size());
+    // Old editors end a text file with a byte 26; anywhere else it is a control character.
+    while (bytes.ends_with('\x1A'))
+        bytes.remove_suffix(1);
 
     m_texts.clear();
     m_texts.reserve(bytes.size());
