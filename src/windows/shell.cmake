@@ -6,5 +6,7 @@ target_sources(tavelin_windows PRIVATE
     programvalues.h
     resultslog.cpp resultslog.h
     shellservices.h
+    tform1.cpp tform1.h
+    ${PROJECT_SOURCE_DIR}/src/forms/form1.ui
 )
 target_link_libraries(tavelin_windows PUBLIC tavelin_toolkit)

@@ -11,3 +11,4 @@ endfunction()
 
 tavelin_shell_test(shell_configuration_tests shell_configuration_test.cpp)
 tavelin_shell_test(shell_resultslog_tests shell_resultslog_test.cpp)
+tavelin_shell_test(shell_tform1_tests shell_tform1_test.cpp)

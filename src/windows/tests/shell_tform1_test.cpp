@@ -1,0 +1,723 @@
+#include "bankfixture.h"
+#include "cp1251linevalidator.h"
+#include "errorhandler.h"
+#include "fakemessageboxes.h"
+#include "fonts.h"
+#include "programvalues.h"
+#include "scriptedclock.h"
+#include "scriptedrandom.h"
+#include "tempdir.h"
+#include "tform1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace tavelin;
+using tavelin::testing::BankFixture;
+using tavelin::testing::FakeMessageBoxes;
+using tavelin::testing::ScriptedClock;
+using tavelin::testing::ScriptedRandom;
+using tavelin::testing::ShownBox;
+using tavelin::testing::TempDir;
+
+namespace {
+
+const QString kFillAll = QStringLiteral("Необходимо заполнить все поля");
+const QString kTestOver = QStringLiteral("Тест окончен");
+constexpr std::time_t kTestTime = 1700006399; // 2023-11-14 23:59:59 UTC
+const QByteArray kDashes = QByteArray(46, '-') + "\r\n";
+
+// A 1 x 1 GIF, the smallest whole one.
+const QByteArray kTinyGif =
+    QByteArray::fromHex("47494638396101000100800000000000ffffff21f9040100000000"
+                        "2c00000000010001000002024401003b");
+
+// Types text key by key, as a keyboard with any layout would.
+void Type(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
+                            Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
+QString FromWin1251(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1251");
+    return decoder(bytes);
+}
+
+QByteArray Ini(const QByteArray &count, const QByteArray &log = "results.txt")
+{
+    return "questions.txt\r\nanswers.txt\r\n" + log + "\r\n" + count +
+           "\r\nanimation.gif\r\npicture.bmp\r\n";
+}
+
+// The answer number the engine expects for the question on screen.
+int RightAnswer(const TTest &test)
+{
+    const int tier = test.tier();
+    const int position = test.drawOrder(tier)[static_cast<std::size_t>(test.tierAsked(tier) - 1)];
+    return test.poolAnswer(TTest::PoolForTier(test.classLevel(), tier), position);
+}
+
+// What the driver saw of one test window.
+struct Seen {
+    bool window = false;
+    int classLevel = 0;
+    int length = 0;
+    std::vector<int> tiers;
+};
+
+// A working folder with a bank of 12 questions in every section (question q has answer
+// q % 7 + 1), an answer list of seven entries, the two pictures, an empty results log and the
+// configuration file; the registration window started there with fake boxes, a scripted clock
+// and scripted draws.
+class Shell {
+public:
+    explicit Shell(const QByteArray &ini = Ini("5"), bool withLog = true)
+    {
+        dir.Write("questions.txt", BankFixture::Numbered({12, 12, 12, 12, 12, 12}).QuestionFile());
+        dir.Write("answers.txt",
+                  BankFixture::AnswerListFile({"A1", "A2", "A3", "A4", "A5", "A6", "A7"}));
+        dir.Write("animation.gif", kTinyGif.toStdString());
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        picture.save(QString::fromStdString(dir.File("picture.bmp")), "BMP");
+        if (withLog)
+            dir.Write("results.txt", "");
+        if (!ini.isNull())
+            dir.Write("tavelin.ini", ini.toStdString());
+    }
+    ~Shell() { QDir::setCurrent(QDir::tempPath()); }
+
+    void Start()
+    {
+        QDir::setCurrent(QString::fromStdString(dir.path()));
+        ShellServices services{boxes, errors, clock, [this] {
+                                   auto source = std::make_unique<ScriptedRandom>();
+                                   random = source.get();
+                                   return source;
+                               }};
+        form = std::make_unique<TForm1>(values, std::move(services));
+    }
+
+    template<class T> T *Control(const char *name) const
+    {
+        return form->findChild<T *>(QLatin1String(name));
+    }
+    QLineEdit *Edit1() const { return Control<QLineEdit>("Edit1"); }
+    QLineEdit *Edit2() const { return Control<QLineEdit>("Edit2"); }
+    QComboBox *ComboBox1() const { return Control<QComboBox>("ComboBox1"); }
+    QPushButton *Button1() const { return Control<QPushButton>("Button1"); }
+
+    void Fill(const QString &name, int classIndex, const QString &third)
+    {
+        Type(Edit1(), name);
+        ComboBox1()->setCurrentIndex(classIndex);
+        Type(Edit2(), third);
+    }
+
+    // Presses "Начать" and, in the test window it opens, answers by `plan` (true: the right
+    // answer). A plan shorter than the test ends with the close box and OK to the confirmation.
+    Seen Press(const std::vector<bool> &plan)
+    {
+        Seen seen;
+        QTimer driver;
+        driver.setSingleShot(true);
+        QObject::connect(&driver, &QTimer::timeout, [&] { TakeTest(plan, seen); });
+        driver.start(0);
+        // Should the window not close, this ends its display rather than the test run.
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        QObject::connect(&failsafe, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->hide();
+        });
+        failsafe.start(10000);
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        return seen;
+    }
+
+    std::vector<QString> Texts() const
+    {
+        std::vector<QString> texts;
+        for (const ShownBox &box : boxes.shown())
+            texts.push_back(box.text);
+        return texts;
+    }
+    QByteArray Log() const { return QByteArray::fromStdString(dir.Read("results.txt")); }
+
+    TempDir dir;
+    FakeMessageBoxes boxes;
+    ErrorHandler errors{boxes, QStringLiteral("tavelin")};
+    ScriptedClock clock{kTestTime};
+    ProgramValues values;
+    ScriptedRandom *random = nullptr;
+    std::unique_ptr<TForm1> form;
+
+private:
+    void TakeTest(const std::vector<bool> &plan, Seen &seen)
+    {
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window)
+            return;
+        seen.window = true;
+        const TTest &test = *values.Test;
+        seen.classLevel = test.classLevel();
+        seen.length = test.testLength();
+        auto *list = window->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+        auto *ok = window->findChild<QPushButton *>(QStringLiteral("Button1"));
+        if (!list || !ok)
+            return;
+        for (const bool right : plan) {
+            const int answer = RightAnswer(test);
+            seen.tiers.push_back(test.tier());
+            list->setCurrentRow(right ? answer - 1 : answer % list->count());
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        if (static_cast<int>(plan.size()) < test.testLength()) {
+            boxes.Queue({MessageAnswer::Ok});
+            window->close();
+        }
+    }
+};
+
+// The record PrintResult writes for the scripted clock, in Unicode.
+QString Record(const QString &name, const QString &band, const QString &third, int count, int score)
+{
+    return QStringLiteral("Дата  : 11/14/23\r\nВремя : 23:59:59\r\n") + QStringLiteral("Ф.И.О.: ") +
+           name + QStringLiteral("\r\nКласс : ") + band + QStringLiteral("\r\nЮГП   : ") + third +
+           QStringLiteral("\r\nКоличество вопросов: %1\r\nРезультат          : %2\r\n")
+               .arg(count)
+               .arg(score) +
+           QString::fromLatin1(kDashes);
+}
+
+} // namespace
+
+class TForm1Test : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void windowDescription();
+    void controls_data();
+    void controls();
+    void classBandRows();
+    void enterAndEscapePressNothing();
+
+    void fieldChecks_data();
+    void fieldChecks();
+    void editBoxesRefuse_data();
+    void editBoxesRefuse();
+
+    void classBands_data();
+    void classBands();
+    void scoreOfAWholeTest();
+    void testEndedEarly();
+    void twoTestsInARow();
+    void keyboardOnly();
+
+    void startWithout_data();
+    void startWithout();
+    void unservableQuestionCount_data();
+    void unservableQuestionCount();
+    void closingReleasesTheBank();
+
+    void logFixtures_data();
+    void logFixtures();
+    void missingLog();
+    void fullDisk();
+};
+
+void TForm1Test::initTestCase()
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::setlocale(LC_TIME, "C");
+    InstallFontSubstitutes();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TForm1Test::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList left = QApplication::topLevelWidgets();
+    QVERIFY2(left.isEmpty(),
+             qPrintable(QStringLiteral("%1 top-level windows left, the first %2")
+                            .arg(left.size())
+                            .arg(left.isEmpty() ? QString() : left.first()->objectName())));
+}
+
+void TForm1Test::windowDescription()
+{
+    Shell shell;
+    shell.Start();
+    TForm1 &form = *shell.form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tavelin"));
+    QCOMPARE(form.size(), QSize(312, 213));
+    QCOMPARE(form.minimumSize(), QSize(312, 213));
+    QCOMPARE(form.maximumSize(), QSize(312, 213));
+    QVERIFY(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QCOMPARE(form.font().pixelSize(), 11);
+    QVERIFY(!form.windowIcon().isNull());
+    QVERIFY(form.windowIcon().availableSizes().contains(QSize(32, 32)));
+
+    // Tab order: the name, the class band, the third field, then the two buttons.
+    const QStringList expected{"Edit1", "ComboBox1", "Edit2", "Button1", "Button2", "Edit1"};
+    QStringList chain;
+    QWidget *widget = shell.Edit1();
+    for (int i = 0; i < expected.size(); ++i) {
+        chain << widget->objectName();
+        do {
+            widget = widget->nextInFocusChain();
+        } while (widget->focusPolicy() == Qt::NoFocus || !widget->isWidgetType() ||
+                 widget->objectName().isEmpty() || widget == &form);
+    }
+    QCOMPARE(chain, expected);
+
+    QComboBox *combo = shell.ComboBox1();
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(0), QStringLiteral("6-7"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("8-9"));
+    QCOMPARE(combo->itemText(2), QStringLiteral("10-11"));
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(!combo->isEditable());
+    QVERIFY(shell.Edit1()->text().isEmpty());
+    QVERIFY(shell.Edit2()->text().isEmpty());
+    for (const char *name : {"Button1", "Button2"}) {
+        auto *button = shell.Control<QPushButton>(name);
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+}
+
+void TForm1Test::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Label1") << "Label1" << QRect(10, 30, 45, 13) << "Ф.И.О.:";
+    QTest::newRow("Label2") << "Label2" << QRect(10, 65, 45, 13) << "Класс:";
+    QTest::newRow("Label3") << "Label3" << QRect(10, 100, 45, 13) << "ЮГП:";
+    QTest::newRow("Edit1") << "Edit1" << QRect(61, 25, 240, 21) << "";
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(61, 60, 240, 22) << "";
+    QTest::newRow("Edit2") << "Edit2" << QRect(61, 95, 240, 21) << "";
+    QTest::newRow("Button1") << "Button1" << QRect(74, 155, 75, 25) << "Начать";
+    QTest::newRow("Button2") << "Button2" << QRect(164, 155, 75, 25) << "Выход";
+}
+
+void TForm1Test::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    Shell shell;
+    shell.Start();
+    auto *control = shell.form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->font(), shell.form->font());
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->alignment().testFlag(Qt::AlignRight));
+    } else if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QCOMPARE(button->text(), text);
+    }
+}
+
+void TForm1Test::classBandRows()
+{
+    Shell shell;
+    shell.Start();
+    QComboBox *combo = shell.ComboBox1();
+    QStyleOptionViewItem option;
+    option.initFrom(combo);
+    for (int row = 0; row < combo->count(); ++row)
+        QCOMPARE(combo->itemDelegate()->sizeHint(option, combo->model()->index(row, 0)).height(),
+                 16);
+}
+
+void TForm1Test::enterAndEscapePressNothing()
+{
+    Shell shell;
+    shell.Start();
+    shell.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.form.get()));
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("1"));
+    for (QWidget *focus :
+         {static_cast<QWidget *>(shell.Edit1()), shell.Control<QWidget>("Button2")}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Enter);
+        QTest::keyClick(focus, Qt::Key_Escape);
+    }
+    QVERIFY(shell.boxes.shown().empty());
+    QVERIFY(shell.form->isVisible());
+    QVERIFY(shell.values.Test);
+    shell.form->close();
+}
+
+void TForm1Test::fieldChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("classIndex");
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("all empty") << "" << -1 << "" << false;
+    QTest::newRow("name only") << "Иванов" << -1 << "" << false;
+    QTest::newRow("no class band") << "Иванов" << -1 << "7А" << false;
+    QTest::newRow("no third field") << "Иванов" << 1 << "" << false;
+    QTest::newRow("no name") << "" << 1 << "7А" << false;
+    QTest::newRow("blanks count as filled in") << "   " << 0 << " " << true;
+}
+
+void TForm1Test::fieldChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(int, classIndex);
+    QFETCH(QString, third);
+    QFETCH(bool, starts);
+    Shell shell;
+    shell.Start();
+    shell.Fill(name, classIndex, third);
+    const Seen seen = shell.Press({true, true, true, true, true});
+    QCOMPARE(seen.window, starts);
+    if (!starts) {
+        QCOMPARE(shell.Texts(), std::vector<QString>{kFillAll});
+        QCOMPARE(shell.boxes.shown()[0].kind, MessageKind::Error);
+        QCOMPARE(shell.Log(), QByteArray());
+        QVERIFY(!shell.values.Test->testRunning());
+    } else {
+        QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 5"}));
+        QCOMPARE(FromWin1251(shell.Log()), Record(name, "6-7", third, 5, 5));
+    }
+    // Nothing is cleared.
+    QCOMPARE(shell.Edit1()->text(), name);
+    QCOMPARE(shell.Edit2()->text(), third);
+    QCOMPARE(shell.ComboBox1()->currentIndex(), classIndex);
+}
+
+void TForm1Test::editBoxesRefuse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("acceptable");
+    QTest::newRow("cyrillic, blanks and signs") << "  Ёлкин-Палкин №1 «А» €" << true;
+    QTest::newRow("line feed") << "a\nb" << false;
+    QTest::newRow("carriage return") << "a\rb" << false;
+    QTest::newRow("tab") << "a\tb" << false;
+    QTest::newRow("ctrl-z") << "a\x1A" << false;
+    QTest::newRow("delete") << "a\x7F" << false;
+    QTest::newRow("C1 control") << QString(QChar(0x98)) << false;
+    QTest::newRow("line separator") << QString(QChar(0x2028)) << false;
+    QTest::newRow("not in the code page") << "Ünal" << false;
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << false;
+}
+
+void TForm1Test::editBoxesRefuse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, acceptable);
+    QCOMPARE(Cp1251LineValidator::IsAcceptable(text), acceptable);
+
+    // A paste or a typed run of the text into either box: what is refused never arrives.
+    Shell shell;
+    shell.Start();
+    for (QLineEdit *edit : {shell.Edit1(), shell.Edit2()}) {
+        edit->insert(text);
+        QCOMPARE(edit->text(), acceptable ? text : QString());
+    }
+}
+
+void TForm1Test::classBands_data()
+{
+    QTest::addColumn<int>("classIndex");
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<int>("level");
+    QTest::newRow("6-7") << 0 << "6-7" << 1;
+    QTest::newRow("8-9") << 1 << "8-9" << 2;
+    QTest::newRow("10-11") << 2 << "10-11" << 3;
+}
+
+void TForm1Test::classBands()
+{
+    QFETCH(int, classIndex);
+    QFETCH(QString, band);
+    QFETCH(int, level);
+    Shell shell;
+    shell.Start();
+    shell.Fill(QStringLiteral("Петров"), classIndex, QStringLiteral("9"));
+    const Seen seen = shell.Press({true, true, true, true, true});
+    QVERIFY(seen.window);
+    QCOMPARE(seen.classLevel, level);
+    QCOMPARE(seen.length, 5);
+    // All right: the tier climbs to the class level and stays there.
+    const int score = level == 1 ? 5 : level == 2 ? 9 : 12;
+    QCOMPARE(shell.values.LastScore, score);
+    QCOMPARE(FromWin1251(shell.Log()), Record("Петров", band, "9", 5, score));
+    QVERIFY(!shell.values.Test->testRunning());
+}
+
+void TForm1Test::scoreOfAWholeTest()
+{
+    Shell shell;
+    shell.Start();
+    shell.Fill(QStringLiteral("Сидорова"), 2, QStringLiteral("11Б"));
+    const Seen seen = shell.Press({true, true, true, false, true});
+    QCOMPARE(seen.tiers, (std::vector<int>{1, 2, 3, 3, 2}));
+    QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 8"}));
+    QCOMPARE(shell.boxes.shown()[1].kind, MessageKind::Information);
+    QCOMPARE(FromWin1251(shell.Log()), Record("Сидорова", "10-11", "11Б", 5, 8));
+}
+
+void TForm1Test::testEndedEarly()
+{
+    Shell shell;
+    shell.Start();
+    shell.Fill(QStringLiteral("Кузнецов"), 0, QStringLiteral("6"));
+    const Seen seen = shell.Press({true, false});
+    QVERIFY(seen.window);
+    QCOMPARE(shell.boxes.shown()[0].buttons, MessageButtons::OkCancel);
+    QCOMPARE(shell.boxes.shown().back().text, QStringLiteral("Ваш результат: 1"));
+    // The configured count, not the questions answered.
+    QCOMPARE(FromWin1251(shell.Log()), Record("Кузнецов", "6-7", "6", 5, 1));
+}
+
+void TForm1Test::twoTestsInARow()
+{
+    Shell shell;
+    shell.Start();
+    shell.Fill(QStringLiteral("Орлова Анна"), 1, QStringLiteral("8В"));
+    shell.Press({true, true, true, true, true});
+    shell.Press({false, false, false, false, false});
+    QCOMPARE(FromWin1251(shell.Log()),
+             Record("Орлова Анна", "8-9", "8В", 5, 9) + Record("Орлова Анна", "8-9", "8В", 5, 0));
+    QCOMPARE(shell.Texts(),
+             (std::vector<QString>{kTestOver, "Ваш результат: 9", kTestOver, "Ваш результат: 0"}));
+    QCOMPARE(shell.Edit1()->text(), QStringLiteral("Орлова Анна"));
+    QCOMPARE(shell.ComboBox1()->currentIndex(), 1);
+    QCOMPARE(shell.Edit2()->text(), QStringLiteral("8В"));
+    // One seeding for the run: the second test drew on from where the first left off.
+    QCOMPARE(shell.random->bounds().size(), std::size_t(20));
+}
+
+void TForm1Test::keyboardOnly()
+{
+    Shell shell;
+    shell.Start();
+    shell.form->show();
+    QApplication::setActiveWindow(shell.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(shell.form.get()));
+    QCOMPARE(QApplication::focusWidget(), shell.Edit1());
+    Type(QApplication::focusWidget(), QStringLiteral("Смирнов"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), shell.ComboBox1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(shell.ComboBox1()->currentText(), QStringLiteral("8-9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Type(QApplication::focusWidget(), QStringLiteral("8А"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), shell.Button1());
+
+    // In the test window: Down picks an entry, Enter confirms, five times.
+    int answered = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window || !window->isActiveWindow())
+            return;
+        driver.stop();
+        for (; answered < 5; ++answered) {
+            if (answered == 0)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+    });
+    driver.start(10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(answered, 5);
+    QCOMPARE(shell.Texts().front(), kTestOver);
+    QVERIFY(shell.Texts().back().startsWith(QStringLiteral("Ваш результат: ")));
+    QVERIFY(FromWin1251(shell.Log()).contains(QStringLiteral("Ф.И.О.: Смирнов\r\nКласс : 8-9")));
+    shell.form->close();
+}
+
+void TForm1Test::startWithout_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QStringList>("startBoxes");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("pressBox");
+    QTest::newRow("no tavelin.ini") << QByteArray() << QStringList{"File not found."} << false
+                                    << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("12abc on line 4") << Ini("12abc") << QStringList{"Invalid numeric input."}
+                                     << false << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("three lines only")
+        << QByteArray("questions.txt\r\nanswers.txt\r\nresults.txt\r\n") << QStringList{} << true
+        << "Число вопросов в тесте должно быть не меньше 1, а задано 0.";
+    QTest::newRow("question file missing")
+        << QByteArray("nothing.txt\r\nanswers.txt\r\nresults.txt\r\n5\r\n")
+        << QStringList{"File not found."} << false
+        << "Банк вопросов не загружен: начать тест нельзя.";
+}
+
+void TForm1Test::startWithout()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, startBoxes);
+    QFETCH(bool, loaded);
+    QFETCH(QString, pressBox);
+    Shell shell(ini);
+    shell.Start();
+    QStringList shown;
+    for (const ShownBox &box : shell.boxes.shown()) {
+        shown << box.text;
+        QCOMPARE(box.caption, QStringLiteral("tavelin"));
+    }
+    QCOMPARE(shown, startBoxes);
+    QCOMPARE(bool(shell.values.Test), loaded);
+    QCOMPARE(bool(shell.values.Random), true);
+    shell.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.form.get()));
+
+    // "Начать" answers with an error box; no test window, no record; the window stays usable.
+    shell.boxes.Clear();
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
+    const Seen seen = shell.Press({true});
+    QVERIFY(!seen.window);
+    QCOMPARE(shell.Texts(), std::vector<QString>{pressBox});
+    QCOMPARE(shell.boxes.shown()[0].kind, MessageKind::Error);
+    QCOMPARE(shell.Log(), QByteArray());
+    QVERIFY(shell.Button1()->isEnabled());
+    shell.Control<QPushButton>("Button2")->click();
+    QVERIFY(!shell.form->isVisible());
+    QVERIFY(!shell.values.Test);
+}
+
+void TForm1Test::unservableQuestionCount_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<int>("classIndex");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("negative") << QByteArray("-1") << 0
+                              << "Число вопросов в тесте должно быть не меньше 1, а задано -1.";
+    // Section 1 has 12 questions: enough for 6-7 (36), too few for 8-9.
+    QTest::newRow("above pool 3") << QByteArray("13") << 1
+                                  << "В банке слишком мало вопросов для теста из 13 вопросов для "
+                                     "классов 8-9.";
+    QTest::newRow("above every pool")
+        << QByteArray("$7FFFFFFF") << 2
+        << "В банке слишком мало вопросов для теста из 2147483647 вопросов для классов 10-11.";
+}
+
+void TForm1Test::unservableQuestionCount()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(int, classIndex);
+    QFETCH(QString, message);
+    Shell shell(Ini(count));
+    shell.Start();
+    QVERIFY(shell.values.Test);
+    shell.Fill(QStringLiteral("Иванов"), classIndex, QStringLiteral("5"));
+    const Seen seen = shell.Press({true});
+    QVERIFY(!seen.window);
+    QCOMPARE(shell.Texts(), std::vector<QString>{message});
+    QCOMPARE(shell.Log(), QByteArray());
+    // Still usable: a class band the bank can serve starts a test.
+    if (count == "13") {
+        shell.boxes.Clear();
+        shell.ComboBox1()->setCurrentIndex(0);
+        QVERIFY(shell.Press(std::vector<bool>(13, true)).window);
+        QCOMPARE(shell.Texts().back(), QStringLiteral("Ваш результат: 13"));
+    }
+}
+
+void TForm1Test::closingReleasesTheBank()
+{
+    Shell shell;
+    shell.Start();
+    shell.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.form.get()));
+    QVERIFY(shell.values.Test);
+    QVERIFY(shell.form->close());
+    QVERIFY(!shell.values.Test);
+    QVERIFY(shell.boxes.shown().empty());
+}
+
+void TForm1Test::logFixtures_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("empty log") << QByteArray("") << QByteArray("");
+    QTest::newRow("last line without line end") << QByteArray("old line") << QByteArray("old line");
+    QTest::newRow("ends in ctrl-z") << QByteArray("old\r\n\x1A") << QByteArray("old\r\n");
+    QTest::newRow("earlier record kept")
+        << QByteArray("a record\r\n" + kDashes) << QByteArray("a record\r\n" + kDashes);
+}
+
+void TForm1Test::logFixtures()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+    Shell shell;
+    shell.dir.Write("results.txt", before.toStdString());
+    shell.Start();
+    shell.Fill(QStringLiteral(" Иванов "), 0, QStringLiteral("5"));
+    shell.Press({true, true, false, true, true});
+    QStringEncoder encoder("windows-1251");
+    const QByteArray record = encoder(Record(" Иванов ", "6-7", "5", 5, 4));
+    QCOMPARE(shell.Log(), kept + record);
+}
+
+void TForm1Test::missingLog()
+{
+    Shell shell(Ini("5"), false);
+    shell.Start();
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
+    shell.Press({true, true, true, true, true});
+    // The score first, then the log's error; no log made.
+    QCOMPARE(shell.Texts(),
+             (std::vector<QString>{kTestOver, "Ваш результат: 5", "File not found."}));
+    QCOMPARE(shell.boxes.shown().back().caption, QStringLiteral("tavelin"));
+    QVERIFY(!QFile::exists(QString::fromStdString(shell.dir.File("results.txt"))));
+
+    // Once the log exists, the next test is recorded, and only that one.
+    shell.dir.Write("results.txt", "");
+    shell.Press({false, false, false, false, false});
+    QCOMPARE(FromWin1251(shell.Log()), Record("Иванов", "6-7", "5", 5, 0));
+}
+
+void TForm1Test::fullDisk()
+{
+    Shell shell(Ini("5", "/dev/full"));
+    shell.Start();
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
+    shell.Press({true, true, true, true, true});
+    QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 5", "Disk full."}));
+    // The window is idle again and takes the next test.
+    shell.boxes.Clear();
+    QVERIFY(shell.Press({true, true, true, true, true}).window);
+}
+
+QTEST_MAIN(TForm1Test)
+#include "shell_tform1_test.moc"

@@ -1,0 +1,152 @@
+#include "tform1.h"
+#include "ui_form1.h"
+
+#include "configuration.h"
+#include "cp1251.h"
+#include "cp1251linevalidator.h"
+#include "errorhandler.h"
+#include "fixedrowdelegate.h"
+#include "fonts.h"
+#include "ioerror.h"
+#include "messageboxes.h"
+#include "programicon.h"
+#include "tform2.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+
+#include <utility>
+
+namespace tavelin {
+namespace {
+
+constexpr int kClassBandRowHeight = 16;
+
+// Windows-1251 bytes of a text that the program itself spells in UTF-8.
+std::string Win1251(std::string_view utf8)
+{
+    return Utf8ToCp1251(utf8).value();
+}
+
+std::string FieldBytes(const QString &text)
+{
+    if (auto bytes = Utf8ToCp1251(text.toStdString()))
+        return std::move(*bytes);
+    throw Error(Win1251("Поле содержит знаки, которые нельзя записать в журнал результатов"));
+}
+
+} // namespace
+
+TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_values(values),
+      m_services(std::move(services))
+{
+    m_ui->setupUi(this);
+    UseDescribedPixelSizes(this);
+    setWindowIcon(ProgramIcon());
+    // A fixed single border: minimising, no maximising, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    for (QLineEdit *edit : {m_ui->Edit1, m_ui->Edit2})
+        edit->setValidator(new Cp1251LineValidator(edit));
+    m_ui->ComboBox1->setItemDelegate(new FixedRowDelegate(kClassBandRowHeight, m_ui->ComboBox1));
+
+    connect(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(m_ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    CentreOnScreen();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CentreOnScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TForm1::FormCreate()
+{
+    m_services.errors.Run(this, [this] {
+        m_values.Random = m_services.makeRandom();
+        BankFiles bank;
+        ReadConfiguration(kConfigurationFile, m_values, bank);
+        m_values.Test =
+            std::make_unique<TTest>(FileSystemPath(bank.QuestionFile),
+                                    FileSystemPath(bank.AnswerListFile), *m_values.Random);
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    m_values.Test.reset();
+}
+
+void TForm1::Button1Click()
+{
+    // Name, third field, class band: the first one missing ends the press with the one message.
+    if (m_ui->Edit1->text().isEmpty() || m_ui->Edit2->text().isEmpty() ||
+        m_ui->ComboBox1->currentIndex() < 0) {
+        m_services.boxes.Show(this, MessageKind::Error,
+                              QStringLiteral("Необходимо заполнить все поля"));
+        return;
+    }
+    m_services.errors.Run(this, [this] { RunTest(); });
+}
+
+void TForm1::RunTest()
+{
+    if (!m_values.Test)
+        throw Error(Win1251("Банк вопросов не загружен: начать тест нельзя"));
+    TTest &test = *m_values.Test;
+    test.BeginTest(m_ui->ComboBox1->currentIndex() + 1, m_values.QuestionCount);
+    {
+        // Destroyed when the test window closes, and also when its display ends in an error.
+        auto form2 = std::make_unique<TForm2>(this, test, m_services.boxes, m_services.errors,
+                                              FileSystemPathString(m_values.PictureFile),
+                                              FileSystemPathString(m_values.AnimationFile));
+        form2->StartTest(m_values.QuestionCount);
+        form2->exec();
+    }
+    m_values.LastScore = test.GetScore();
+    test.EndTest();
+    m_services.boxes.Show(this, MessageKind::Information,
+                          QStringLiteral("Ваш результат: ") + QString::number(m_values.LastScore));
+    PrintResult();
+}
+
+void TForm1::Button2Click()
+{
+    close();
+}
+
+ResultEntry TForm1::CurrentEntry() const
+{
+    ResultEntry entry;
+    entry.Name = FieldBytes(m_ui->Edit1->text());
+    entry.ClassBand = FieldBytes(m_ui->ComboBox1->currentText());
+    entry.ThirdField = FieldBytes(m_ui->Edit2->text());
+    entry.QuestionCount = m_values.QuestionCount;
+    entry.Score = m_values.LastScore;
+    return entry;
+}
+
+void TForm1::PrintResult()
+{
+    AppendResultRecord(FileSystemPath(m_values.ResultFile), CurrentEntry(), m_services.clock);
+}
+
+} // namespace tavelin

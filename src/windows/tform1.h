@@ -1,0 +1,50 @@
+#pragma once
+
+#include "programvalues.h"
+#include "resultslog.h"
+#include "shellservices.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Form1;
+}
+
+namespace tavelin {
+
+// The registration window and main window: the pupil's name, class band and third field, the
+// start of each test, its score and its record in the results log. Creating the window runs
+// the start sequence; closing it releases the question bank.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    TForm1(ProgramValues &values, ShellServices services, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Handlers, named after their controls and events.
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    // Appends the record of the test just ended to the results log.
+    void PrintResult();
+
+    // The record of the last test as PrintResult writes it; raises Error when a field holds a
+    // character the log cannot take.
+    ResultEntry CurrentEntry() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormClose();
+    void RunTest();
+    void CentreOnScreen();
+
+    std::unique_ptr<Ui::Form1> m_ui;
+    ProgramValues &m_values;
+    ShellServices m_services;
+};
+
+} // namespace tavelin
