@@ -21,6 +21,12 @@ ListBox::ListBox(QWidget *parent) : QListWidget(parent)
     UpdateGrid();
 }
 
+ListBox::~ListBox()
+{
+    // The list's own destructor empties the model after this part is gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 void ListBox::setColumns(int columns)
 {
     m_columns = std::max(columns, 0);

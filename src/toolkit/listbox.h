@@ -16,6 +16,7 @@ class ListBox : public QListWidget, public AnswerListTarget {
 
 public:
     explicit ListBox(QWidget *parent = nullptr);
+    ~ListBox() override;
 
     int columns() const { return m_columns; }
     // 0 is one column as wide as the list, scrolling up and down.
