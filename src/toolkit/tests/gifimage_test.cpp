@@ -251,6 +251,37 @@ private slots:
         QCOMPARE(view.frameCount(), 2);
     }
 
+    // A GIF from another encoder: real LZW data, later frames that cover only what changed.
+    void fileFromAnotherEncoder()
+    {
+        const QString path = QFINDTESTDATA("testdata/magick.gif");
+        QVERIFY(!path.isEmpty());
+        TGifImage view;
+        view.LoadFromFile(path);
+        QCOMPARE(view.frameCount(), 3);
+        QCOMPARE(view.currentFrame().size(), QSize(24, 16));
+        QCOMPARE(view.interval(), 10); // frame 1's delay is 0
+        const struct {
+            int frame;
+            int interval;
+            QPoint point;
+            QColor colour;
+        } steps[] = {
+            // ImageMagick's green is the web colour #008000.
+            {0, 10, {5, 5}, Qt::red},    {1, 350, {12, 8}, Qt::blue},
+            {1, 350, {5, 5}, Qt::white}, {2, 70, {17, 8}, QColor(0, 128, 0)},
+            {2, 70, {12, 8}, Qt::white}, {0, 70, {5, 5}, Qt::red},
+        };
+        for (const auto &step : steps) {
+            if (view.frameIndex() != step.frame) {
+                view.Tick();
+            }
+            QCOMPARE(view.frameIndex(), step.frame);
+            QCOMPARE(view.interval(), step.interval);
+            QCOMPARE(view.currentFrame().pixelColor(step.point).rgb(), step.colour.rgb());
+        }
+    }
+
     void transparentPixelsLetTheBackgroundThrough()
     {
         GifBuilder gif;
