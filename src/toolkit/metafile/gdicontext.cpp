@@ -393,8 +393,9 @@ QBrush GdiContext::MakeBrush(const QTransform &painterTransform) const
     case GdiBrush::Kind::Solid:
         return QBrush(gdi.color);
     case GdiBrush::Kind::Hatched: {
+        // Qt names its diagonals the other way round: its forward diagonal runs downwards.
         static constexpr Qt::BrushStyle Styles[] = {Qt::HorPattern,   Qt::VerPattern,
-                                                    Qt::BDiagPattern, Qt::FDiagPattern,
+                                                    Qt::FDiagPattern, Qt::BDiagPattern,
                                                     Qt::CrossPattern, Qt::DiagCrossPattern};
         const int index = gdi.hatch >= 0 && gdi.hatch < 6 ? gdi.hatch : 0;
         return QBrush(gdi.color, Styles[index]);
