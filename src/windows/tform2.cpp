@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 
 namespace tavelin {
 
@@ -31,6 +32,12 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // Start at the screen's free area, then maximise: the one-time layout of the first paint
+    // must see the maximised size also where no window manager maximises the window before it
+    // is drawn.
+    if (const QScreen *screen = this->screen()) {
+        setGeometry(screen->availableGeometry());
+    }
     setWindowState(Qt::WindowMaximized);
     setSizeGripEnabled(false);
     ui->ListBox1->setFocus();
