@@ -265,7 +265,11 @@ EmfPlayer::EmfPlayer(QByteArrayView bytes) : m_bytes(bytes)
     }
 
     const QRectF bounds = RectL(file, 8);
-    m_frameMillimetres = RectL(file, 24);
+    // Both corners of the frame lie inside the picture.
+    const QRectF frame = RectL(file, 24);
+    if (frame.width() > 0 && frame.height() > 0) {
+        m_frameMillimetres = frame.adjusted(0, 0, 1, 1);
+    }
 
     GdiContext dryRun(nullptr, QRectF(0, 0, 1, 1));
     Play(dryRun);

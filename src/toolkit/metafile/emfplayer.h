@@ -43,7 +43,7 @@ private:
     QByteArrayView m_bytes;
     std::size_t m_end = 0;
     QSizeF m_pixelsPerMillimetre;
-    QRectF m_frameMillimetres; // hundredths of a millimetre
+    QRectF m_frameMillimetres; // hundredths of a millimetre; empty when the header has none
     QRectF m_frame{0, 0, 1, 1};
     std::vector<std::optional<GdiObject>> m_objects;
 };
