@@ -6,9 +6,11 @@
 #include "metafileerror.h"
 #include "wmfwriter.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -171,6 +173,22 @@ QByteArray RegionData(std::initializer_list<QRect> rects)
 }
 
 } // namespace emf
+
+// With TAVELIN_METAFILE_SEEDS set to a folder, the files of the record tables are also written
+// there, as seeds for the fuzz target's corpus.
+void KeepAsSeed(const QByteArray &bytes, const char *extension)
+{
+    const QString folder = qEnvironmentVariable("TAVELIN_METAFILE_SEEDS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QString name = QString::fromUtf8(QTest::currentDataTag()).toLower();
+    name.replace(QRegularExpression("[^a-z0-9]+"), "-");
+    QFile file(folder + "/" + name + "." + extension);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+    }
+}
 
 QImage Render(const QByteArray &bytes, QSize size = QSize(100, 100))
 {
@@ -459,6 +477,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(Probes, probes);
+        KeepAsSeed(file, "wmf");
         const QImage image = Render(file);
         CheckProbes(image, probes);
     }
@@ -767,6 +786,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(Probes, probes);
+        KeepAsSeed(file, "emf");
         const QImage image = Render(file);
         CheckProbes(image, probes);
     }

@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes to the metafile player as a metafile, and draws whatever it accepts into
+// a small image, twice: at the picture's own proportions and squeezed.
+#include "metafile.h"
+#include "metafileerror.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Fonts need a running application; the offscreen platform needs no display.
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "metafile_fuzz";
+    static char *argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication application(argc, argv);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    EnsureApplication();
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    try {
+        const tavelin::Metafile metafile = tavelin::Metafile::FromBytes(bytes);
+        const QSize natural = metafile.size();
+        if (natural.isEmpty()) {
+            std::abort(); // the player promises at least 1 x 1
+        }
+        QImage image(48, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        metafile.Draw(painter, QRectF(0, 0, 48, 32));
+        metafile.Draw(painter, QRectF(40, 2, 6, 28));
+    } catch (const tavelin::MetafileError &) {
+        // A damaged file refused before drawing is a fine outcome; a crash or a hang is not.
+    }
+    return 0;
+}
