@@ -1,6 +1,8 @@
 #include "pictureloader.h"
 
 #include "gifstructure.h"
+#include "metafile.h"
+#include "metafileerror.h"
 #include "pictureerror.h"
 
 #include <QBuffer>
@@ -56,8 +58,16 @@ QByteArray ReadPictureFile(const QString &path)
 
 Picture LoadMetafilePicture(const QString &path)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    throw PictureError("Pictures of the format " + Utf8(extension) + " are not supported yet");
+    // The player reads and checks the whole file here, so a damaged one fails the loading and
+    // never a later paint.
+    try {
+        const Metafile metafile = Metafile::FromBytes(ReadPictureFile(path));
+        return Picture(metafile.size(), [metafile](QPainter &painter, const QRectF &target) {
+            metafile.Draw(painter, target);
+        });
+    } catch (const MetafileError &error) {
+        throw PictureError(error.what());
+    }
 }
 
 Picture LoadPicture(const QString &path)
