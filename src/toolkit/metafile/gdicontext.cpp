@@ -237,7 +237,7 @@ bool GdiContext::Usable(const QTransform &t) const
 void GdiContext::SaveDc()
 {
     if (m_saved.size() >= MaxSavedStates) {
-        m_saved.erase(m_saved.begin());
+        m_saved.pop_front();
     }
     m_saved.push_back(m_state);
 }

@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
     static constexpr std::uint32_t TextOpaque = 0x0002;
     static constexpr std::uint32_t TextClipped = 0x0004;
 
-    // The most states SaveDc keeps; a file that saves more loses the oldest restores' meaning.
+    // The most states SaveDc keeps; a file that saves more loses the oldest ones first.
     static constexpr std::size_t MaxSavedStates = 4096;
 
     struct State {
@@ -178,7 +179,7 @@ private:
     QTransform m_deviceToTarget;
     QSizeF m_pixelsPerMillimetre{96 / 25.4, 96 / 25.4};
     State m_state;
-    std::vector<State> m_saved;
+    std::deque<State> m_saved;
     bool m_pathOpen = false;
     QPainterPath m_path; // in device units
     bool m_clipApplied = false;

@@ -175,6 +175,7 @@ void WmfPlayer::Play(GdiContext &context)
     context.SetViewportOrg(m_frame.topLeft());
     context.SetViewportExt(m_frame.size());
     m_objects.assign(std::min(m_objectCount, MaxObjects), std::nullopt);
+    m_firstFree = 0;
 
     std::size_t offset = m_firstRecord + HeaderSize;
     while (offset < static_cast<std::size_t>(m_bytes.size())) {
@@ -201,15 +202,18 @@ void WmfPlayer::Play(GdiContext &context)
 
 void WmfPlayer::AddObject(GdiObject object)
 {
-    for (auto &slot : m_objects) {
-        if (!slot) {
-            slot = std::move(object);
-            return;
-        }
+    // A new object takes the lowest free slot.
+    while (m_firstFree < m_objects.size() && m_objects[m_firstFree]) {
+        ++m_firstFree;
+    }
+    if (m_firstFree < m_objects.size()) {
+        m_objects[m_firstFree++] = std::move(object);
+        return;
     }
     // More objects than the header announced: the table grows rather than losing them.
     if (m_objects.size() < MaxObjects) {
         m_objects.emplace_back(std::move(object));
+        m_firstFree = m_objects.size();
     }
 }
 
@@ -400,6 +404,7 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         const std::uint16_t index = r.U16(6);
         if (index < m_objects.size()) {
             m_objects[index].reset();
+            m_firstFree = std::min<std::size_t>(m_firstFree, index);
         }
         return;
     }

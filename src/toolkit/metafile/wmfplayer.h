@@ -50,6 +50,7 @@ private:
     std::optional<Placeable> m_placeable;
     std::size_t m_objectCount = 0;
     std::vector<std::optional<GdiObject>> m_objects;
+    std::size_t m_firstFree = 0; // no slot below it is free
     std::optional<QPointF> m_firstWindowOrg;
     std::optional<QSizeF> m_firstWindowExt;
     QRectF m_frame{0, 0, 1, 1};
