@@ -330,7 +330,8 @@ QPen GdiContext::MakePen(const QTransform &full) const
         return QPen(Qt::NoPen);
     }
     const double scale = std::hypot(full.m11(), full.m12());
-    const double width = std::clamp(std::abs(gdi.width) * scale, 1.0, 1e5);
+    // Qt takes pen widths below 32768 pixels only.
+    const double width = std::clamp(std::abs(gdi.width) * scale, 1.0, 16384.0);
     QPen pen(gdi.color);
     pen.setCosmetic(true);
     pen.setWidthF(width);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -25,7 +26,24 @@ void EnsureApplication()
     }
 }
 
+// A warning from Qt while the player draws means it handed Qt a value out of range: a fault.
+void FailOnWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        return;
+    }
+    std::fprintf(stderr, "Qt warned while drawing: %s\n", qPrintable(message));
+    std::abort();
+}
+
 } // namespace
+
+// Fontconfig keeps the patterns of the fonts it has matched for the life of the process, which
+// the leak checker would count against the input that first asked for a font.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -40,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QImage image(48, 32, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
+        const QtMessageHandler previous = qInstallMessageHandler(FailOnWarnings);
         metafile.Draw(painter, QRectF(0, 0, 48, 32));
         metafile.Draw(painter, QRectF(40, 2, 6, 28));
+        qInstallMessageHandler(previous);
     } catch (const tavelin::MetafileError &) {
         // A damaged file refused before drawing is a fine outcome; a crash or a hang is not.
     }
