@@ -103,6 +103,7 @@ enum Type : std::uint32_t {
 };
 
 constexpr std::uint32_t HalftoneStretch = 4;
+constexpr std::uint32_t TextGlyphIndexes = 0x0010;
 constexpr std::uint32_t TextNoRect = 0x0100;
 constexpr std::uint32_t TextPairs = 0x2000;
 constexpr std::uint32_t SrcCopy = 0x00CC0020;
@@ -689,6 +690,11 @@ void EmfPlayer::DrawText(GdiContext &context, const RecordReader &r, bool wide)
         }
     } else {
         text = TextFromCharset(r.Bytes(stringAt, count), context.state().font.charSet);
+    }
+    // Glyph numbers of the writer's font mean nothing in the fonts here: such text is left out
+    // rather than drawn as the wrong letters (its opaque rectangle is still painted).
+    if (options & TextGlyphIndexes) {
+        text.clear();
     }
     std::vector<double> advances;
     if (dxAt != 0 && count > 0) {

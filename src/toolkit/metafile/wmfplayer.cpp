@@ -538,10 +538,8 @@ void WmfPlayer::DrawDib(GdiContext &context, const RecordReader &r, std::uint16_
         context.PatternBlit(destination, rop);
         return;
     }
+    // The blits take the bitmap as a device surface, whose rows count from the top.
     const DibDecoder::Result dib = DibDecoder::DecodePacked(r, dibAt, usage);
-    if (dib.bottomUp) {
-        source.moveTop(dib.image.height() - source.y() - source.height());
-    }
     context.DrawBitmap(destination, dib.image, source, rop);
 }
 

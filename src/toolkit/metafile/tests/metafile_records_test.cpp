@@ -431,6 +431,14 @@ private slots:
                                      .Bytes(wmf::Dib2x2()));
             },
             {{{60, 60}, Red}, {{90, 90}, Yellow}, {{25, 25}, White}});
+        row("DIB stretch-blit takes its source rows from the top",
+            [](W &w) {
+                w.Record(0x0B41, ByteSink()
+                                     .U32(SrcCopy)
+                                     .Words({1, 1, 0, 1, 100, 100, 0, 0})
+                                     .Bytes(wmf::Dib2x2()));
+            },
+            {{{50, 50}, Green}});
         row(
             "DIB blit",
             [](W &w) {
@@ -933,6 +941,29 @@ private slots:
         QVERIFY(darkInColumns(5, 20));
         QVERIFY(!darkInColumns(25, 70));
         QVERIFY(darkInColumns(75, 90));
+    }
+
+    // Text given as glyph numbers of the writer's font is left out; its rectangle is painted.
+    void glyphNumberTextIsLeftOut()
+    {
+        EmfWriter w;
+        w.Record(25, ByteSink().Color(Yellow))
+            .Record(84, ByteSink()
+                            .Bytes(emf::Bounds())
+                            .U32(1)
+                            .F32(1)
+                            .F32(1)
+                            .Longs({10, 10})
+                            .U32(2)
+                            .U32(76)
+                            .U32(0x0010 | 0x0002) // glyph numbers, opaque
+                            .Longs({0, 0, 100, 100})
+                            .U32(0)
+                            .U16(0x24)
+                            .U16(0x25));
+        const QImage image = Render(w.Bytes());
+        QVERIFY(DarkBounds(image).isEmpty());
+        CheckProbes(image, {{{50, 50}, Yellow}, {{15, 15}, Yellow}});
     }
 
     void opaqueBackgroundFillsBehindText()
