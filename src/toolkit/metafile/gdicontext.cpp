@@ -677,7 +677,8 @@ void GdiContext::SetPixel(QPointF point, const QColor &color)
     ApplyClip();
     m_painter->setTransform(QTransform());
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter->fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), color);
+    // The pixel nearest the point, so that a mapping a hair off whole pixels still hits it.
+    m_painter->fillRect(QRectF(std::round(at.x()), std::round(at.y()), 1, 1), color);
 }
 
 void GdiContext::TextOut(QPointF reference, const QString &text,

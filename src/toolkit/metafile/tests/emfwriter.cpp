@@ -39,9 +39,10 @@ QByteArray EmfWriter::Bytes(bool withEof) const
     ByteSink file;
     file.U32(1).U32(HeaderSize);
     file.Longs({m_pixels.left(), m_pixels.top(), m_pixels.right(), m_pixels.bottom()});
+    // Both corners of the frame lie inside the picture.
     file.Longs({hundredths(m_pixels.left()), hundredths(m_pixels.top()),
-                hundredths(m_pixels.left() + m_pixels.width()),
-                hundredths(m_pixels.top() + m_pixels.height())});
+                hundredths(m_pixels.left() + m_pixels.width()) - 1,
+                hundredths(m_pixels.top() + m_pixels.height()) - 1});
     file.U32(0x464D4520).U32(0x10000).U32(total).U32(m_count + (withEof ? 2 : 1));
     file.U16(16).U16(0).U32(0).U32(0).U32(0);
     file.Longs({960, 960, 254, 254}); // reference device: 96 pixels per inch

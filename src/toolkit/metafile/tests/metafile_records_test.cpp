@@ -578,6 +578,105 @@ private slots:
                 emf::RedNoPen(w).Record(42, ByteSink().Longs({10, 10, 90, 90}));
             },
             {{{50, 50}, Red}, {{15, 15}, White}});
+        row("rounded rectangle",
+            [](W &w) {
+                emf::RedNoPen(w).Record(44, ByteSink().Longs({10, 10, 90, 90, 40, 40}));
+            },
+            {{{50, 50}, Red}, {{50, 12}, Red}, {{12, 12}, White}});
+        row("arc",
+            [](W &w) {
+                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                    .Record(37, emf::U32(1))
+                    .Record(45, ByteSink().Longs({10, 10, 90, 90, 90, 50, 10, 50}));
+            },
+            {{{50, 10}, Blue}, {{50, 90}, White}, {{50, 50}, White}});
+        row("arc-to draws a line from the current position",
+            [](W &w) {
+                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                    .Record(37, emf::U32(1))
+                    .Record(27, ByteSink().Longs({90, 95}))
+                    .Record(55, ByteSink().Longs({10, 10, 90, 90, 90, 50, 10, 50}))
+                    .Record(54, ByteSink().Longs({10, 95}));
+            },
+            {{{90, 75}, Blue}, {{50, 10}, Blue}, {{10, 75}, Blue}, {{50, 95}, White}});
+        row("angle arc",
+            [](W &w) {
+                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                    .Record(37, emf::U32(1))
+                    .Record(27, ByteSink().Longs({90, 50}))
+                    .Record(41, ByteSink().Longs({50, 50}).U32(40).F32(0).F32(180));
+            },
+            {{{50, 10}, Blue}, {{50, 90}, White}});
+        row("chord",
+            [](W &w) {
+                emf::RedNoPen(w).Record(46, ByteSink().Longs({10, 10, 90, 90, 90, 50, 10, 50}));
+            },
+            {{{50, 30}, Red}, {{50, 70}, White}});
+        row("poly-polyline, 16-bit points",
+            [](W &w) {
+                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                    .Record(37, emf::U32(1))
+                    .Record(90, ByteSink()
+                                    .Bytes(emf::Bounds())
+                                    .U32(2)
+                                    .U32(4)
+                                    .U32(2)
+                                    .U32(2)
+                                    .Words({10, 20, 90, 20, 10, 80, 90, 80}));
+            },
+            {{{50, 20}, Blue}, {{50, 80}, Blue}, {{50, 50}, White}});
+        row("poly-draw: moves, lines and a closed figure",
+            [](W &w) {
+                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                    .Record(37, emf::U32(1))
+                    .Record(92, ByteSink()
+                                    .Bytes(emf::Bounds())
+                                    .U32(3)
+                                    .Words({20, 20, 80, 20, 80, 80})
+                                    .U8(6)
+                                    .U8(2)
+                                    .U8(2 | 1));
+            },
+            {{{50, 20}, Blue}, {{80, 50}, Blue}, {{50, 50}, Blue}, {{25, 75}, White}});
+        row("set pixel",
+            [](W &w) {
+                w.Record(15, ByteSink().Longs({30, 40}).Color(Blue));
+            },
+            {{{30, 40}, Blue}, {{31, 41}, White}});
+        row("scaled window extent",
+            [](W &w) {
+                emf::RedNoPen(w)
+                    .Record(17, emf::U32(8))
+                    .Record(9, ByteSink().Longs({100, 100}))
+                    .Record(11, ByteSink().Longs({100, 100}))
+                    .Record(32, ByteSink().Longs({2, 1, 2, 1}))
+                    .Record(43, ByteSink().Longs({0, 0, 100, 100}));
+            },
+            {{{25, 25}, Red}, {{75, 75}, White}});
+        row("clipping moved by an offset",
+            [](W &w) {
+                emf::RedNoPen(w)
+                    .Record(30, ByteSink().Longs({0, 0, 50, 50}))
+                    .Record(26, ByteSink().Longs({50, 50}))
+                    .Record(43, ByteSink().Longs({0, 0, 100, 100}));
+            },
+            {{{75, 75}, Red}, {{25, 25}, White}});
+        row("DIB pattern brush",
+            [](W &w) {
+                const QByteArray dib = wmf::Dib2x2();
+                w.Record(94, ByteSink()
+                                 .U32(1)
+                                 .U32(0)
+                                 .U32(32)
+                                 .U32(40)
+                                 .U32(72)
+                                 .U32(static_cast<std::uint32_t>(dib.size() - 40))
+                                 .Bytes(dib))
+                    .Record(37, emf::U32(1))
+                    .Record(37, emf::U32(emf::NullPen))
+                    .Record(43, ByteSink().Longs({0, 0, 100, 100}));
+            },
+            {{{10, 10}, Red}, {{11, 10}, Green}, {{10, 11}, Blue}, {{11, 11}, Yellow}});
         row("pie",
             [](W &w) {
                 emf::RedNoPen(w).Record(47, ByteSink().Longs({10, 10, 90, 90, 90, 50, 50, 10}));
@@ -806,10 +905,13 @@ private slots:
         QTest::addColumn<int>("hatch");
         QTest::addColumn<bool>("opaque");
         QTest::addColumn<QPoint>("step"); // from one hatch pixel to the next along its line
-        QTest::newRow("horizontal, transparent") << 0 << false << QPoint(1, 0);
-        QTest::newRow("vertical, opaque") << 1 << true << QPoint(0, 1);
-        QTest::newRow("downward diagonal") << 2 << false << QPoint(1, 1);
-        QTest::newRow("upward diagonal") << 3 << true << QPoint(1, -1);
+        QTest::addColumn<bool>("enhanced");
+        QTest::newRow("horizontal, transparent") << 0 << false << QPoint(1, 0) << false;
+        QTest::newRow("vertical, opaque") << 1 << true << QPoint(0, 1) << false;
+        QTest::newRow("downward diagonal") << 2 << false << QPoint(1, 1) << false;
+        QTest::newRow("upward diagonal") << 3 << true << QPoint(1, -1) << false;
+        QTest::newRow("enhanced: horizontal, opaque") << 0 << true << QPoint(1, 0) << true;
+        QTest::newRow("enhanced: upward diagonal") << 3 << false << QPoint(1, -1) << true;
     }
 
     void hatchedBrushes()
@@ -817,15 +919,29 @@ private slots:
         QFETCH(int, hatch);
         QFETCH(bool, opaque);
         QFETCH(QPoint, step);
-        WmfWriter w;
-        w.Record(0x0102, ByteSink().Words({opaque ? 2 : 1}))
-            .Record(0x0201, ByteSink().Color(Yellow))
-            .Record(0x02FC, wmf::Brush(Blue, 2, hatch))
-            .Record(0x012D, ByteSink().Words({0}))
-            .Record(0x02FA, wmf::Pen(5, 0, Black))
-            .Record(0x012D, ByteSink().Words({1}))
-            .Record(0x041B, ByteSink().Words({100, 100, 0, 0}));
-        const QImage image = Render(w.Bytes());
+        QFETCH(bool, enhanced);
+        QByteArray file;
+        if (enhanced) {
+            EmfWriter w;
+            w.Record(18, emf::U32(opaque ? 2 : 1))
+                .Record(25, ByteSink().Color(Yellow))
+                .Record(39, emf::Brush(1, Blue, 2, hatch))
+                .Record(37, emf::U32(1))
+                .Record(37, emf::U32(emf::NullPen))
+                .Record(43, ByteSink().Longs({0, 0, 100, 100}));
+            file = w.Bytes();
+        } else {
+            WmfWriter w;
+            w.Record(0x0102, ByteSink().Words({opaque ? 2 : 1}))
+                .Record(0x0201, ByteSink().Color(Yellow))
+                .Record(0x02FC, wmf::Brush(Blue, 2, hatch))
+                .Record(0x012D, ByteSink().Words({0}))
+                .Record(0x02FA, wmf::Pen(5, 0, Black))
+                .Record(0x012D, ByteSink().Words({1}))
+                .Record(0x041B, ByteSink().Words({100, 100, 0, 0}));
+            file = w.Bytes();
+        }
+        const QImage image = Render(file);
         int lines = 0;
         int gaps = 0;
         for (int y = 20; y < 80; ++y) {
