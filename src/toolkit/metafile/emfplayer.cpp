@@ -118,8 +118,12 @@ QRectF RectL(const RecordReader &r, std::size_t at)
     return QRectF(QPointF(r.I32(at), r.I32(at + 4)), QPointF(r.I32(at + 8), r.I32(at + 12)));
 }
 
-QPolygonF Points(const RecordReader &r, std::size_t at, std::size_t count, bool small)
+// Points of 16 or 32 bits a coordinate.
+enum class PointSize { Short, Long };
+
+QPolygonF Points(const RecordReader &r, std::size_t at, std::size_t count, PointSize size)
 {
+    const bool small = size == PointSize::Short;
     r.Require(at, count, small ? 4 : 8);
     QPolygonF points;
     points.reserve(static_cast<qsizetype>(count));
@@ -135,8 +139,9 @@ QPolygonF Points(const RecordReader &r, std::size_t at, std::size_t count, bool 
 
 // Polygons or polylines given as a count of figures, a total of points, the figures' point
 // counts and then all the points.
-std::vector<QPolygonF> Figures(const RecordReader &r, bool small)
+std::vector<QPolygonF> Figures(const RecordReader &r, PointSize size)
 {
+    const bool small = size == PointSize::Short;
     const std::size_t figures = r.U32(24);
     const std::size_t total = r.U32(28);
     r.Require(32, figures, 4);
@@ -149,7 +154,7 @@ std::vector<QPolygonF> Figures(const RecordReader &r, bool small)
         if (count > total - used) {
             r.Fail("figures with more points than the record holds");
         }
-        result.push_back(Points(r, pointsAt + used * (small ? 4 : 8), count, small));
+        result.push_back(Points(r, pointsAt + used * (small ? 4 : 8), count, size));
         used += count;
     }
     return result;
@@ -379,7 +384,8 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
     case PolyBezierTo16:
     case PolylineTo16: {
         const bool small = type >= PolyBezier16;
-        const QPolygonF points = Points(r, 28, r.U32(24), small);
+        const QPolygonF points =
+            Points(r, 28, r.U32(24), small ? PointSize::Short : PointSize::Long);
         switch (small ? type - PolyBezier16 + PolyBezier : type) {
         case PolyBezier:
             context.PolyBezier(points);
@@ -401,17 +407,18 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
     }
     case PolyPolyline:
     case PolyPolyline16:
-        context.PolyPolyline(Figures(r, type == PolyPolyline16));
+        context.PolyPolyline(
+            Figures(r, type == PolyPolyline16 ? PointSize::Short : PointSize::Long));
         return;
     case PolyPolygon:
     case PolyPolygon16:
-        context.PolyPolygon(Figures(r, type == PolyPolygon16));
+        context.PolyPolygon(Figures(r, type == PolyPolygon16 ? PointSize::Short : PointSize::Long));
         return;
     case PolyDraw:
     case PolyDraw16: {
         const bool small = type == PolyDraw16;
         const std::size_t count = r.U32(24);
-        const QPolygonF points = Points(r, 28, count, small);
+        const QPolygonF points = Points(r, 28, count, small ? PointSize::Short : PointSize::Long);
         const std::size_t typesAt = 28 + count * (small ? 4 : 8);
         const QByteArrayView types = r.Bytes(typesAt, count);
         context.PolyDraw(points, std::vector<std::uint8_t>(types.begin(), types.end()));
@@ -654,7 +661,8 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         return;
     case ExtTextOutA:
     case ExtTextOutW:
-        DrawText(context, r, type == ExtTextOutW);
+        DrawText(context, r,
+                 type == ExtTextOutW ? TextEncoding::Utf16 : TextEncoding::CharacterSet);
         return;
     case BitBlt:
     case StretchBlt:
@@ -668,8 +676,9 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
     }
 }
 
-void EmfPlayer::DrawText(GdiContext &context, const RecordReader &r, bool wide)
+void EmfPlayer::DrawText(GdiContext &context, const RecordReader &r, TextEncoding encoding)
 {
+    const bool wide = encoding == TextEncoding::Utf16;
     const QPointF reference = PointL(r, 36);
     const std::size_t count = r.U32(44);
     const std::size_t stringAt = r.U32(48);

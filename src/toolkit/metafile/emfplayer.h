@@ -34,8 +34,10 @@ public:
     void Play(GdiContext &context);
 
 private:
+    enum class TextEncoding { CharacterSet, Utf16 };
+
     void PlayRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
-    void DrawText(GdiContext &context, const RecordReader &record, bool wide);
+    void DrawText(GdiContext &context, const RecordReader &record, TextEncoding encoding);
     void DrawBitmapRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
     void CreateObject(std::uint32_t index, GdiObject object);
     void Select(GdiContext &context, std::uint32_t index);

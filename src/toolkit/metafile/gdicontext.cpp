@@ -274,14 +274,14 @@ void GdiContext::Note(const QRectF &deviceRect)
     m_bounds = m_bounds.isNull() ? deviceRect : m_bounds.united(deviceRect);
 }
 
-void GdiContext::AddToPath(const QPainterPath &logicalPath, bool connect)
+void GdiContext::AddToPath(const QPainterPath &logicalPath, Figure figure)
 {
     const QTransform toDevice = LogicalToDevice();
     if (!Usable(toDevice)) {
         return;
     }
     const QPainterPath mapped = toDevice.map(logicalPath);
-    if (connect) {
+    if (figure == Figure::Continued) {
         m_path.connectPath(mapped);
     } else {
         m_path.addPath(mapped);
@@ -291,7 +291,7 @@ void GdiContext::AddToPath(const QPainterPath &logicalPath, bool connect)
 void GdiContext::DrawLogical(const QPainterPath &path, Paint paint)
 {
     if (InPath()) {
-        AddToPath(path, false);
+        AddToPath(path, Figure::New);
         return;
     }
     const QTransform toDevice = LogicalToDevice();
@@ -457,7 +457,7 @@ void GdiContext::PolylineTo(const QPolygonF &points)
     }
     m_state.position = points.back();
     if (InPath()) {
-        AddToPath(path, true);
+        AddToPath(path, Figure::Continued);
         return;
     }
     DrawLogical(path, Paint::Stroke);
@@ -487,7 +487,7 @@ void GdiContext::PolyBezierTo(const QPolygonF &points)
     }
     m_state.position = points[i - 1];
     if (InPath()) {
-        AddToPath(path, true);
+        AddToPath(path, Figure::Continued);
         return;
     }
     DrawLogical(path, Paint::Stroke);
@@ -516,7 +516,7 @@ void GdiContext::PolyDraw(const QPolygonF &points, const std::vector<std::uint8_
         m_state.position = points[i];
     }
     if (InPath()) {
-        AddToPath(path, true);
+        AddToPath(path, Figure::Continued);
         return;
     }
     DrawLogical(path, Paint::Stroke);
@@ -629,7 +629,7 @@ void GdiContext::Arc(const QRectF &box, QPointF start, QPointF end, ArcKind kind
             m_state.position = path.currentPosition();
         }
         if (InPath()) {
-            AddToPath(path, true);
+            AddToPath(path, Figure::Continued);
             return;
         }
     }
@@ -647,7 +647,7 @@ void GdiContext::AngleArc(QPointF center, double radius, double startAngle, doub
     path.arcTo(box, startAngle, std::clamp(sweepAngle, -3600.0, 3600.0));
     m_state.position = path.currentPosition();
     if (InPath()) {
-        AddToPath(path, true);
+        AddToPath(path, Figure::Continued);
         return;
     }
     DrawLogical(path, Paint::Stroke);

@@ -162,7 +162,8 @@ private:
     QTransform FullTransform() const;
     bool Usable(const QTransform &transform) const;
     bool InPath() const { return m_pathOpen; }
-    void AddToPath(const QPainterPath &logicalPath, bool connect);
+    enum class Figure { New, Continued };
+    void AddToPath(const QPainterPath &logicalPath, Figure figure);
     void DrawLogical(const QPainterPath &path, Paint paint);
     void DrawDevice(const QPainterPath &devicePath, Paint paint);
     void Note(const QRectF &deviceRect);

@@ -343,10 +343,10 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         context.SetPixel(PointAt(r, 2), ColorFromRef(r.U32(6)));
         return;
     case TextOut:
-        DrawText(context, r, false);
+        DrawText(context, r, TextRecord::Plain);
         return;
     case ExtTextOut:
-        DrawText(context, r, true);
+        DrawText(context, r, TextRecord::Extended);
         return;
     case CreatePenIndirect: {
         GdiPen pen;
@@ -436,10 +436,10 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
     }
 }
 
-void WmfPlayer::DrawText(GdiContext &context, const RecordReader &r, bool extended)
+void WmfPlayer::DrawText(GdiContext &context, const RecordReader &r, TextRecord kind)
 {
     const std::uint8_t charSet = context.state().font.charSet;
-    if (!extended) {
+    if (kind == TextRecord::Plain) {
         const std::size_t length = r.U16(6);
         const std::size_t padded = length + (length % 2);
         const QString text = TextFromCharset(r.Bytes(8, length), charSet);

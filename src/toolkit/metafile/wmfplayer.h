@@ -40,7 +40,9 @@ private:
     };
 
     void PlayRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
-    void DrawText(GdiContext &context, const RecordReader &record, bool extended);
+    enum class TextRecord { Plain, Extended };
+
+    void DrawText(GdiContext &context, const RecordReader &record, TextRecord kind);
     void DrawDib(GdiContext &context, const RecordReader &record, std::uint16_t function);
     void AddObject(GdiObject object);
     void Select(GdiContext &context, std::uint16_t index);

@@ -26,15 +26,16 @@ EmfWriter &EmfWriter::Raw(const QByteArray &bytes)
     return *this;
 }
 
-QByteArray EmfWriter::Bytes(bool withEof) const
+QByteArray EmfWriter::Bytes(Ending ending) const
 {
     constexpr int HeaderSize = 108;
     // Hundredths of a millimetre for a pixel at 96 per inch.
     const auto hundredths = [](int pixels) {
         return static_cast<int>(std::lround(pixels * 2540.0 / 96));
     };
-    const QByteArray eof =
-        withEof ? ByteSink().U32(14).U32(20).U32(0).U32(16).U32(20).data() : QByteArray();
+    const QByteArray eof = ending == Ending::Closed
+                               ? ByteSink().U32(14).U32(20).U32(0).U32(16).U32(20).data()
+                               : QByteArray();
     const auto total = static_cast<std::uint32_t>(HeaderSize + m_records.size() + eof.size());
     ByteSink file;
     file.U32(1).U32(HeaderSize);
@@ -43,7 +44,7 @@ QByteArray EmfWriter::Bytes(bool withEof) const
     file.Longs({hundredths(m_pixels.left()), hundredths(m_pixels.top()),
                 hundredths(m_pixels.left() + m_pixels.width()) - 1,
                 hundredths(m_pixels.top() + m_pixels.height()) - 1});
-    file.U32(0x464D4520).U32(0x10000).U32(total).U32(m_count + (withEof ? 2 : 1));
+    file.U32(0x464D4520).U32(0x10000).U32(total).U32(m_count + (ending == Ending::Closed ? 2 : 1));
     file.U16(16).U16(0).U32(0).U32(0).U32(0);
     file.Longs({960, 960, 254, 254}); // reference device: 96 pixels per inch
     file.U32(0).U32(0).U32(0);

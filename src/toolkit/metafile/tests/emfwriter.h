@@ -19,7 +19,8 @@ public:
     // Bytes added as they are, for damaged files.
     EmfWriter &Raw(const QByteArray &bytes);
 
-    QByteArray Bytes(bool withEof = true) const;
+    enum class Ending { Closed, Open }; // with or without the closing record
+    QByteArray Bytes(Ending ending = Ending::Closed) const;
 
 private:
     QRect m_pixels;

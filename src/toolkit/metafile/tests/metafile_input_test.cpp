@@ -129,12 +129,15 @@ private slots:
         QTest::newRow("metafile header of the wrong size")
             << Patched(WmfWriter().Bytes(), 22, 0x000A0001) << "no metafile header";
         QTest::newRow("record size past the end of the file")
-            << WmfWriter().Raw(ByteSink().U32(100).U16(0x041B).Words({1, 2, 3, 4})).Bytes(false)
+            << WmfWriter()
+                   .Raw(ByteSink().U32(100).U16(0x041B).Words({1, 2, 3, 4}))
+                   .Bytes(WmfWriter::Ending::Open)
             << "runs past the end of the file";
         QTest::newRow("record size zero")
             << WmfWriter().Raw(ByteSink().U32(0).U16(0x041B)).Bytes() << "smaller than its own";
         QTest::newRow("record header cut off")
-            << WmfWriter(WH::Plain).Raw(ByteSink().U16(3)).Bytes(false) << "cut off";
+            << WmfWriter(WH::Plain).Raw(ByteSink().U16(3)).Bytes(WmfWriter::Ending::Open)
+            << "cut off";
         QTest::newRow("polygon with more points than its record")
             << WmfWriter().Record(0x0324, ByteSink().Words({50, 1, 2})).Bytes()
             << "runs past the end of the record";
@@ -166,7 +169,7 @@ private slots:
             << WmfWriter()
                    .Record(0x041B, ByteSink().Words({80, 80, 20, 20}))
                    .Raw(ByteSink().U32(1000).U16(0x041B))
-                   .Bytes(false)
+                   .Bytes(WmfWriter::Ending::Open)
             << "runs past the end of the file";
 
         const QByteArray emf = EmfWriter().Bytes();
@@ -248,7 +251,7 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         const QByteArray rect = ByteSink().Words({80, 80, 20, 20});
         QTest::newRow("no closing record at the very end")
-            << WmfWriter().Record(0x041B, rect).Bytes(false);
+            << WmfWriter().Record(0x041B, rect).Bytes(WmfWriter::Ending::Open);
         QTest::newRow("bytes after the closing record")
             << WmfWriter().Record(0x041B, rect).Bytes() + QByteArray("\x01\x02\x03", 3);
         QByteArray emf = EmfWriter().Record(43, ByteSink().Longs({20, 20, 80, 80})).Bytes();

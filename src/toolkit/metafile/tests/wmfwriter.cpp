@@ -28,7 +28,7 @@ WmfWriter &WmfWriter::Raw(const QByteArray &bytes)
     return *this;
 }
 
-QByteArray WmfWriter::Bytes(bool withEof) const
+QByteArray WmfWriter::Bytes(Ending ending) const
 {
     ByteSink file;
     if (m_header == Header::Placeable) {
@@ -47,7 +47,8 @@ QByteArray WmfWriter::Bytes(bool withEof) const
         }
         file.Bytes(placeable).U16(checksum);
     }
-    const QByteArray eof = withEof ? ByteSink().U32(3).U16(0).data() : QByteArray();
+    const QByteArray eof =
+        ending == Ending::Closed ? ByteSink().U32(3).U16(0).data() : QByteArray();
     const auto totalWords = static_cast<std::uint32_t>((18 + m_records.size() + eof.size()) / 2);
     file.U16(1).U16(9).U16(0x0300).U32(totalWords).U16(16).U32(m_largestRecord).U16(0);
     file.Bytes(m_records).Bytes(eof);

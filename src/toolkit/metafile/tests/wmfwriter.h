@@ -22,8 +22,9 @@ public:
     // Bytes added as they are, for damaged files.
     WmfWriter &Raw(const QByteArray &bytes);
 
-    // The file, ended by the closing record unless `withEof` is off.
-    QByteArray Bytes(bool withEof = true) const;
+    // The file, ended by the closing record unless it is to stay open.
+    enum class Ending { Closed, Open }; // with or without the closing record
+    QByteArray Bytes(Ending ending = Ending::Closed) const;
 
 private:
     Header m_header;
