@@ -1,8 +1,12 @@
 #include "messageboxes.h"
 
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace tavelin {
 
@@ -51,6 +55,14 @@ MessageAnswer StandardMessageBoxes::Show(QWidget *parent, MessageKind kind, cons
         cancel->setText(QStringLiteral("Cancel"));
         cancel->setIcon(QIcon());
         box.setEscapeButton(cancel);
+    }
+    // A box as narrow as a short text would leave the window manager too little title bar for
+    // the caption ("Information" shown as "Inf...ion"); the box sizes itself from its grid.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int captionRoom = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 140;
+        grid->addItem(new QSpacerItem(std::max(captionRoom, 220), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
     return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
