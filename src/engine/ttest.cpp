@@ -103,6 +103,15 @@ std::string TTest::Scramble(std::string_view plain, std::int32_t shift)
 
 std::int32_t TTest::AnswerNumberFromLine(std::string_view plain)
 {
+    // The usual line, a few plain digits, taken at once: a large bank has a million of them.
+    if (!plain.empty() && plain.size() <= 9) {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        for (; i < plain.size() && plain[i] >= '0' && plain[i] <= '9'; ++i)
+            value = value * 10 + (plain[i] - '0');
+        if (i == plain.size())
+            return value;
+    }
     std::size_t i = 0;
     while (i < plain.size() && plain[i] == ' ')
         ++i;
@@ -173,7 +182,9 @@ void TTest::LoadQuestions(const std::string &path)
     QuestionText.reserve(std::min<std::uint64_t>(TotalCount, lineBound));
     QuestionAnswer.reserve(QuestionText.capacity());
 
-    std::string answerLine;
+    // Answer lines are short: they are descrambled into a small buffer on the stack.
+    std::array<char, 32> shortAnswer{};
+    std::string longAnswer;
     for (std::int32_t q = 0; q < TotalCount && !file.AtEnd(); ++q) {
         const auto textShift = static_cast<std::int32_t>((2 * std::int64_t(q)) % 224);
         QuestionText.push_back(m_textBytes.size());
@@ -182,9 +193,22 @@ void TTest::LoadQuestions(const std::string &path)
         });
         *m_textBytes.Extend(1) = '\0';
 
-        file.ReadLine(answerLine);
-        DescrambleInto(answerLine.data(), answerLine.size(), textShift + 1, answerLine.data());
-        QuestionAnswer.push_back(AnswerNumberFromLine(answerLine));
+        std::size_t answerSize = 0;
+        longAnswer.clear();
+        file.ReadLineWith([&](const char *bytes, std::size_t n) {
+            if (longAnswer.empty() && answerSize + n <= shortAnswer.size()) {
+                DescrambleInto(bytes, n, textShift + 1, shortAnswer.data() + answerSize);
+                answerSize += n;
+                return;
+            }
+            if (longAnswer.empty())
+                longAnswer.assign(shortAnswer.data(), answerSize);
+            const std::size_t at = longAnswer.size();
+            longAnswer.resize(at + n);
+            DescrambleInto(bytes, n, textShift + 1, longAnswer.data() + at);
+        });
+        QuestionAnswer.push_back(AnswerNumberFromLine(
+            longAnswer.empty() ? std::string_view(shortAnswer.data(), answerSize) : longAnswer));
     }
 }
 
