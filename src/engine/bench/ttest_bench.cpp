@@ -3,6 +3,7 @@
 //   ttest_bench --peak-memory N   loads a generated bank of N questions once and prints the peak
 //                                 memory the load added, next to the file's size.
 #include "cp1251.h"
+#include "largeblock.h"
 #include "randomsource.h"
 #include "ttest.h"
 
@@ -91,6 +92,23 @@ void BM_PlainSequentialRead(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bank.size));
 }
 
+// The same read into a fresh block of the file's size, as a loader that keeps the file in memory
+// must: this pays for the new memory as Create does.
+void BM_PlainReadIntoMemory(benchmark::State &state)
+{
+    const BankFiles &bank = Bank(state.range(0));
+    for (auto _ : state) {
+        std::vector<char, tavelin::LargeBlockAllocator<char>> block(bank.size);
+        const int fd = ::open(bank.questions.c_str(), O_RDONLY);
+        std::size_t at = 0;
+        for (ssize_t got; (got = ::read(fd, block.data() + at, block.size() - at)) > 0;)
+            at += static_cast<std::size_t>(got);
+        ::close(fd);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bank.size));
+}
+
 void BM_BeginTestLargestPool(benchmark::State &state)
 {
     const BankFiles &bank = Bank(1000000);
@@ -110,13 +128,23 @@ BENCHMARK(BM_PlainSequentialRead)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadIntoMemory)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeginTestLargestPool)->Arg(10)->Arg(166666)->Unit(benchmark::kMillisecond);
 
-long PeakKilobytes()
+rusage Usage()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return usage;
+}
+
+double Seconds(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -125,13 +153,18 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) {
         const BankFiles &bank = Bank(std::stoll(argv[2]));
-        const long before = PeakKilobytes();
+        const rusage before = Usage();
         tavelin::SeededRandomSource random(1);
         TTest test(bank.questions, bank.answers, random);
-        const long after = PeakKilobytes();
-        std::printf("questions %d, file %ju KiB, peak added by loading %ld KiB (%.2f x file)\n",
-                    test.totalCount(), bank.size / 1024, after - before,
-                    double(after - before) * 1024 / double(bank.size));
+        const rusage after = Usage();
+        const long added = after.ru_maxrss - before.ru_maxrss;
+        std::printf("questions %d, file %ju KiB, peak added by loading %ld KiB (%.2f x file); "
+                    "user %.1f ms, system %.1f ms, %ld page faults\n",
+                    test.totalCount(), bank.size / 1024, added,
+                    double(added) * 1024 / double(bank.size),
+                    1000 * (Seconds(after.ru_utime) - Seconds(before.ru_utime)),
+                    1000 * (Seconds(after.ru_stime) - Seconds(before.ru_stime)),
+                    after.ru_minflt - before.ru_minflt);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
