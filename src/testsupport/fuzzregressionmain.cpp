@@ -1,5 +1,5 @@
-// Runs the fuzz target over the inputs kept in a folder, so that every input that once found a
-// fault stays a test in every build.
+// Runs a fuzz target over the inputs kept in folders, so that every input that once found a
+// fault, and every seed, stays a test in every build, with or without a fuzzing compiler.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
