@@ -293,17 +293,30 @@ EmfPlayer::EmfPlayer(QByteArrayView bytes) : m_bytes(bytes)
     }
 }
 
+namespace {
+
+// A length in pixels as an int: a frame from a damaged header can be far beyond int's range, or
+// not a number at all.
+int WholePixels(double length)
+{
+    if (!(length > 0)) {
+        return 0;
+    }
+    return static_cast<int>(std::lround(std::min(length, 1e9)));
+}
+
+} // namespace
+
 std::optional<QSize> EmfPlayer::NaturalSize() const
 {
     const QRectF &f = m_frameMillimetres;
     if (f.width() > 0 && f.height() > 0) {
-        return QSize(static_cast<int>(std::lround(f.width() / 2540 * 96)),
-                     static_cast<int>(std::lround(f.height() / 2540 * 96)));
+        return QSize(WholePixels(f.width() / 2540 * 96), WholePixels(f.height() / 2540 * 96));
     }
     const double sx = 96 / 25.4 / m_pixelsPerMillimetre.width();
     const double sy = 96 / 25.4 / m_pixelsPerMillimetre.height();
-    return QSize(static_cast<int>(std::lround(std::abs(m_frame.width()) * sx)),
-                 static_cast<int>(std::lround(std::abs(m_frame.height()) * sy)));
+    return QSize(WholePixels(std::abs(m_frame.width()) * sx),
+                 WholePixels(std::abs(m_frame.height()) * sy));
 }
 
 void EmfPlayer::Play(GdiContext &context)

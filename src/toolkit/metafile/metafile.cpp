@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -46,8 +47,9 @@ bool LooksWindows(const QByteArray &bytes)
 // A size that keeps the picture's proportions but stays within reason.
 QSize Bounded(QSize size)
 {
-    int width = std::max(1, std::abs(size.width()));
-    int height = std::max(1, std::abs(size.height()));
+    // In 64 bits: the magnitude of the lowest int does not fit an int.
+    int width = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.width())), 1, INT_MAX));
+    int height = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.height())), 1, INT_MAX));
     const int longest = std::max(width, height);
     if (longest > MaxNaturalSide) {
         width =
