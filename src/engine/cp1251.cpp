@@ -135,4 +135,9 @@ std::optional<std::string> Utf8ToCp1251(std::string_view utf8, Utf8Failure *fail
     return out;
 }
 
+std::string ProgramText(std::string_view utf8)
+{
+    return Utf8ToCp1251(utf8).value();
+}
+
 } // namespace tavelin

@@ -49,7 +49,7 @@ const char *ClassBand(std::int32_t classLevel)
 
 Error RussianError(const std::string &utf8)
 {
-    return Error(Utf8ToCp1251(utf8).value_or(utf8));
+    return Error(ProgramText(utf8));
 }
 
 } // namespace

@@ -11,12 +11,6 @@ namespace {
 
 constexpr const char *kLineEnd = "\r\n";
 
-// The log's labels, written here in UTF-8 for reading.
-std::string Win1251(std::string_view utf8)
-{
-    return Utf8ToCp1251(utf8).value();
-}
-
 // strftime speaks the locale's character set, UTF-8 here; the log is Windows-1251. Text that is
 // not UTF-8 comes from an 8-bit locale and is kept as it is.
 std::string LocaleTextToCp1251(const std::string &text)
@@ -59,13 +53,13 @@ std::string FormatLocalTime(std::time_t when)
 
 std::string ResultRecord(const ResultEntry &entry, Clock &clock)
 {
-    static const std::string kDate = Win1251("Дата  : ");
-    static const std::string kTime = Win1251("Время : ");
-    static const std::string kName = Win1251("Ф.И.О.: ");
-    static const std::string kClass = Win1251("Класс : ");
-    static const std::string kThird = Win1251("ЮГП   : ");
-    static const std::string kCount = Win1251("Количество вопросов: ");
-    static const std::string kScore = Win1251("Результат          : ");
+    static const std::string kDate = ProgramText("Дата  : ");
+    static const std::string kTime = ProgramText("Время : ");
+    static const std::string kName = ProgramText("Ф.И.О.: ");
+    static const std::string kClass = ProgramText("Класс : ");
+    static const std::string kThird = ProgramText("ЮГП   : ");
+    static const std::string kCount = ProgramText("Количество вопросов: ");
+    static const std::string kScore = ProgramText("Результат          : ");
 
     std::string record;
     record += kDate + FormatLocalDate(clock.Now()) + kLineEnd;

@@ -22,17 +22,11 @@ namespace {
 
 constexpr int kClassBandRowHeight = 16;
 
-// Windows-1251 bytes of a text that the program itself spells in UTF-8.
-std::string Win1251(std::string_view utf8)
-{
-    return Utf8ToCp1251(utf8).value();
-}
-
 std::string FieldBytes(const QString &text)
 {
     if (auto bytes = Utf8ToCp1251(text.toStdString()))
         return std::move(*bytes);
-    throw Error(Win1251("Поле содержит знаки, которые нельзя записать в журнал результатов"));
+    throw Error(ProgramText("Поле содержит знаки, которые нельзя записать в журнал результатов"));
 }
 
 } // namespace
@@ -110,7 +104,7 @@ void TForm1::Button1Click()
 void TForm1::RunTest()
 {
     if (!m_values.Test)
-        throw Error(Win1251("Банк вопросов не загружен: начать тест нельзя"));
+        throw Error(ProgramText("Банк вопросов не загружен: начать тест нельзя"));
     TTest &test = *m_values.Test;
     test.BeginTest(m_ui->ComboBox1->currentIndex() + 1, m_values.QuestionCount);
     {
