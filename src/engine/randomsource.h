@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 
@@ -26,7 +27,8 @@ private:
     std::mt19937_64 m_engine;
 };
 
-// The seed the program uses: the time of day in milliseconds.
-std::uint64_t MillisecondsOfDay();
+// The seed the program uses: the milliseconds since local midnight.
+std::uint64_t
+MillisecondsOfDay(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 } // namespace tavelin

@@ -185,6 +185,16 @@ void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lock
         }
         written += static_cast<std::size_t>(n);
     }
+    // The record must outlive a power cut right after the program goes on (a room is often
+    // switched off at the end of a lesson). A file that cannot be synced at all (a device)
+    // is left as it is; one whose data may not have reached the disk loses the piece, so that
+    // the caller can keep it elsewhere instead.
+    if (regular && ::fdatasync(m_fd) < 0 && errno != EINVAL) {
+        const int error = errno;
+        while (::ftruncate(m_fd, start) < 0 && errno == EINTR) {
+        }
+        throw InOutError::FromErrno(error);
+    }
 }
 
 } // namespace tavelin

@@ -24,7 +24,7 @@ public:
     // `bytes` at its end in one piece and unlocks it. Raises InOutError when the lock is not
     // granted within `lockWait` ("File access denied") or the write fails (ENOSPC gives "Disk
     // full"); a write that fails part of the way is taken back, so the file never holds a
-    // piece in part.
+    // piece in part. A regular file is synced to its disk before Append returns.
     void Append(std::string_view bytes, std::chrono::milliseconds lockWait = kDefaultLockWait);
 
 private:

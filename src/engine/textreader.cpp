@@ -126,8 +126,16 @@ bool TextReader::ReadInteger(std::int32_t &value)
     while (Fill() && static_cast<unsigned char>(m_buffer[m_pos]) <= 32)
         ++m_pos;
     std::string token;
+    std::size_t prefix = 0; // the sign and "$" in front of the digits
     while (Fill() && static_cast<unsigned char>(m_buffer[m_pos]) > 32) {
-        token += m_buffer[m_pos++];
+        const char byte = m_buffer[m_pos++];
+        if (token.size() == prefix && (byte == '+' || byte == '-' || byte == '$') &&
+            (prefix == 0 || (byte == '$' && token.back() != '$')))
+            ++prefix;
+        // Leading zeros add nothing to the value: keep one, so that "0000012" stays short.
+        else if (byte == '0' && token.size() == prefix + 1 && token.back() == '0')
+            continue;
+        token += byte;
         // No integer is this long; stop collecting, it is invalid anyway.
         if (token.size() > 64) {
             while (Fill() && static_cast<unsigned char>(m_buffer[m_pos]) > 32)

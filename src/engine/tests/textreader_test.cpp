@@ -88,6 +88,12 @@ TEST(TextReader, Integers)
          "2",
          true, 1},
         {"very long token", std::string(1000, '1'), false, 0},
+        {"long run of leading zeros", std::string(100, '0') + "12", true, 12},
+        {"long run of zeros", std::string(100, '0'), true, 0},
+        {"signed with leading zeros", "-" + std::string(100, '0') + "7", true, -7},
+        {"hex with leading zeros", "$" + std::string(100, '0') + "FF", true, 255},
+        {"zeros then dollar", "00$5", false, 0},
+        {"zeros then long number", std::string(70, '0') + std::string(70, '1'), false, 0},
     };
     TempDir dir;
     for (const auto &row : rows) {
