@@ -4,7 +4,6 @@ target_sources(tavelin_windows PRIVATE
     cp1251linevalidator.cpp cp1251linevalidator.h
     fixedrowdelegate.cpp fixedrowdelegate.h
     programvalues.h
-    resultslog.cpp resultslog.h
     shellservices.h
     tform1.cpp tform1.h
     ${PROJECT_SOURCE_DIR}/src/forms/form1.ui

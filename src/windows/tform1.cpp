@@ -127,9 +127,9 @@ void TForm1::Button2Click()
     close();
 }
 
-ResultEntry TForm1::CurrentEntry() const
+ResultRecord TForm1::CurrentEntry() const
 {
-    ResultEntry entry;
+    ResultRecord entry;
     entry.Name = FieldBytes(m_ui->Edit1->text());
     entry.ClassBand = FieldBytes(m_ui->ComboBox1->currentText());
     entry.ThirdField = FieldBytes(m_ui->Edit2->text());
