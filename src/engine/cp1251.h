@@ -25,8 +25,8 @@ struct Utf8Failure {
 // Converts UTF-8 to Windows-1251. On failure returns nothing and, if asked, says where and why.
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8, Utf8Failure *failure = nullptr);
 
-// The Windows-1251 bytes of a text the program itself spells in UTF-8 (its messages and labels),
-// all of which the code page holds.
+// The Windows-1251 bytes of a text the program itself spells in UTF-8 and writes into a file (the
+// labels of the results log), all of which the code page holds.
 std::string ProgramText(std::string_view utf8);
 
 // Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8.

@@ -16,8 +16,8 @@ enum class IoCode : int {
     InvalidNumericInput = 106,
 };
 
-// Base of every error the engine and the run-time raise. The message is Windows-1251 text;
-// the windows convert it for display.
+// Base of every error the engine and the run-time raise. The message is UTF-8, like the message
+// of every exception in the program; texts from files are converted before they go into one.
 class Error : public std::runtime_error {
 public:
     explicit Error(const std::string &message) : std::runtime_error(message) {}

@@ -47,11 +47,6 @@ const char *ClassBand(std::int32_t classLevel)
     return "?";
 }
 
-Error RussianError(const std::string &utf8)
-{
-    return Error(ProgramText(utf8));
-}
-
 } // namespace
 
 TTest::TTest(const std::string &questionFile, const std::string &answerListFile,
@@ -291,15 +286,14 @@ void TTest::BeginTest(std::int32_t classLevel, std::int32_t questionCount)
 {
     // Refuse what the draw could never satisfy; it would otherwise go on drawing for good.
     if (classLevel < 1 || classLevel > 3)
-        throw RussianError("Неизвестная параллель классов: " + std::to_string(classLevel) + ".");
+        throw Error("Неизвестная параллель классов: " + std::to_string(classLevel) + ".");
     if (questionCount < 1) {
-        throw RussianError("Число вопросов в тесте должно быть не меньше 1, а задано " +
-                           std::to_string(questionCount) + ".");
+        throw Error("Число вопросов в тесте должно быть не меньше 1, а задано " +
+                    std::to_string(questionCount) + ".");
     }
     if (questionCount > LargestTest(classLevel)) {
-        throw RussianError("В банке слишком мало вопросов для теста из " +
-                           std::to_string(questionCount) + " вопросов для классов " +
-                           ClassBand(classLevel) + ".");
+        throw Error("В банке слишком мало вопросов для теста из " + std::to_string(questionCount) +
+                    " вопросов для классов " + ClassBand(classLevel) + ".");
     }
 
     for (auto &order : DrawOrder)

@@ -1,8 +1,5 @@
 #include "errorhandler.h"
 
-#include "ioerror.h"
-#include "text.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
@@ -62,8 +59,6 @@ QString ErrorHandler::MessageOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return FromCp1251(e.what());
     } catch (const std::bad_alloc &) {
         return QStringLiteral("Out of memory");
     } catch (const std::exception &e) {

@@ -37,8 +37,7 @@ public:
     // The box's text for a message: the message and a full stop, unless it already ends in a
     // full stop or in a character that sorts below it (a blank, a closing parenthesis, ...).
     static QString MessageText(const QString &message);
-    // The message of an exception: tavelin::Error carries Windows-1251 text, any other
-    // std::exception UTF-8.
+    // The message of an exception, which is UTF-8.
     static QString MessageOf(const std::exception_ptr &error);
 
     // The program file's name without its folder and extension, as the title of the program.

@@ -133,7 +133,7 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     try {
         bank.emplace(questionFile, answerListFile, random);
     } catch (const Error &error) {
-        throw ToolError("cannot load the bank: " + Cp1251ToUtf8(error.what()));
+        throw ToolError("cannot load the bank: " + std::string(error.what()));
     }
     const TTest &test = *bank;
 

@@ -4,6 +4,8 @@
 #include "banksource.h"
 #include "bankunpacker.h"
 #include "commandline.h"
+#include "configtool.h"
+#include "configurationfile.h"
 #include "fileio.h"
 #include "replacingfile.h"
 #include "textreader.h"
@@ -18,11 +20,13 @@ constexpr std::string_view kHelp = R"(Usage:
   tavelin-bank pack SOURCE -o QUESTIONFILE [--encoding utf-8|windows-1251]
   tavelin-bank unpack QUESTIONFILE [-o SOURCE] [--encoding utf-8|windows-1251]
   tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]
+  tavelin-bank config [INIFILE] [--value NAME]
 
 Tavelin keeps its questions in a scrambled question file, so that pupils cannot
 read the answers in it. This tool makes that file from a plain source that you
 write in a text editor or a spreadsheet, turns a question file back into such a
-source, and checks a question file against its answer list.
+source, checks a question file against its answer list, and shows what Tavelin
+reads from its configuration file.
 
 THE SOURCE
   One question per line, three fields separated by tabs:
@@ -64,6 +68,16 @@ check QUESTIONFILE ANSWERLIST [--count N]
   writes. With --count N (the question count, line 4 of tavelin.ini) it also
   checks that every class band can serve a test of N questions.
 
+config [INIFILE] [--value NAME]
+  Reads a configuration file (tavelin.ini in the current folder unless
+  INIFILE is given) exactly as Tavelin does at start and shows its six values:
+  QuestionFile, AnswerListFile, ResultFile (the results log), QuestionCount,
+  AnimationFile and PictureFile. Tavelin takes each path line whole, blanks
+  included (shown here between quotes), and seeks the question count past
+  blank lines, so an empty line 4 shifts the lines after it. The file is
+  Windows-1251; paths are shown as file names in UTF-8. With --value NAME only
+  that value is written, unquoted, for use in a script.
+
 Exit status:
   0  done, nothing to report
   1  done, but problems were found (check) or reported (unpack)
@@ -102,7 +116,7 @@ void Refuse(const CommandLine &line, std::initializer_list<std::string_view> opt
 int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 {
     ExpectOperands(line, 1, "tavelin-bank pack SOURCE -o QUESTIONFILE");
-    Refuse(line, {"--count"}, "pack");
+    Refuse(line, {"--count", "--value"}, "pack");
     const std::string &source = line.operands()[1];
     const auto output = line.Value("-o");
     if (!output || output->empty())
@@ -141,7 +155,7 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
 {
     ExpectOperands(line, 1, "tavelin-bank unpack QUESTIONFILE [-o SOURCE]");
-    Refuse(line, {"--count"}, "unpack");
+    Refuse(line, {"--count", "--value"}, "unpack");
     const std::string &questionFile = line.operands()[1];
     const auto output = line.Value("-o");
     const SourceEncoding encoding = ParseEncoding(line.Value("--encoding"));
@@ -170,7 +184,7 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
 int Check(const CommandLine &line, std::ostream &out)
 {
     ExpectOperands(line, 2, "tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]");
-    Refuse(line, {"-o", "--encoding"}, "check");
+    Refuse(line, {"-o", "--encoding", "--value"}, "check");
     std::optional<std::int32_t> count;
     if (const auto text = line.Value("--count")) {
         std::int32_t value = 0;
@@ -184,12 +198,21 @@ int Check(const CommandLine &line, std::ostream &out)
     return static_cast<int>(BankChecker::Print(report, count, out));
 }
 
+int Config(const CommandLine &line, std::ostream &out)
+{
+    if (line.operands().size() > 2)
+        throw ToolError("usage: tavelin-bank config [INIFILE] [--value NAME]", ErrorKind::Usage);
+    Refuse(line, {"-o", "--encoding", "--count"}, "config");
+    const std::string path = line.operands().size() == 2 ? line.operands()[1] : kConfigurationFile;
+    return ShowConfiguration(path, line.Value("--value"), out);
+}
+
 } // namespace
 
 int RunBankTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     try {
-        const CommandLine line(args, {"-o", "--encoding", "--count"}, {"-h", "--help"});
+        const CommandLine line(args, {"-o", "--encoding", "--count", "--value"}, {"-h", "--help"});
         if (line.Has("--help") || line.Has("-h") ||
             (!line.operands().empty() && line.operands()[0] == "help")) {
             out << kHelp;
@@ -202,9 +225,11 @@ int RunBankTool(const std::vector<std::string> &args, std::ostream &out, std::os
             return Unpack(line, out, err);
         if (command == "check")
             return Check(line, out);
-        throw ToolError(command.empty()
-                            ? "say what to do: pack, unpack or check"
-                            : "unknown command \"" + command + "\": use pack, unpack or check",
+        if (command == "config")
+            return Config(line, out);
+        throw ToolError(command.empty() ? "say what to do: pack, unpack, check or config"
+                                        : "unknown command \"" + command +
+                                              "\": use pack, unpack, check or config",
                         ErrorKind::Usage);
     } catch (const ToolError &error) {
         err << "tavelin-bank: " << error.what() << "\n";

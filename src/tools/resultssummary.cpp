@@ -28,7 +28,7 @@ std::string HalfString(std::int64_t twice)
 
 void ResultsSummary::Add(const ResultRecord &record)
 {
-    m_scores[record.classBand].push_back(record.score);
+    m_scores[record.ClassBand].push_back(record.Score);
 }
 
 std::vector<ResultsSummary::Row> ResultsSummary::Rows() const

@@ -57,9 +57,12 @@ Exit status:
      or the command line is wrong
 )";
 
-constexpr std::array<const char *, 7> kHeadings = {
-    "Дата", "Время", "Ф.И.О.", "Класс", "ЮГП", "Количество вопросов", "Результат",
-};
+// A column's heading: the log's label without its colon and padding ("Ф.И.О.: " gives "Ф.И.О.").
+std::string Heading(std::string_view label)
+{
+    label = label.substr(0, label.rfind(':'));
+    return std::string(label.substr(0, label.find_last_not_of(' ') + 1));
+}
 
 enum class Listing { Tests, Summary };
 
@@ -68,8 +71,8 @@ void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList
     const bool summary = listing == Listing::Summary;
     ResultsSummary scores;
     if (!summary) {
-        for (const char *heading : kHeadings)
-            table.AddUtf8(heading);
+        for (std::string_view label : kResultLabels)
+            table.AddUtf8(Heading(label));
         table.EndRow();
     }
     ResultRecord record;
@@ -78,13 +81,13 @@ void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList
             scores.Add(record);
             continue;
         }
-        table.AddText(record.date);
-        table.AddText(record.time);
-        table.AddText(record.name);
-        table.AddText(record.classBand);
-        table.AddText(record.thirdField);
-        table.AddNumber(record.questionCount);
-        table.AddNumber(record.score);
+        table.AddText(record.Date);
+        table.AddText(record.Time);
+        table.AddText(record.Name);
+        table.AddText(record.ClassBand);
+        table.AddText(record.ThirdField);
+        table.AddNumber(record.QuestionCount);
+        table.AddNumber(record.Score);
         table.EndRow();
     }
     if (summary)

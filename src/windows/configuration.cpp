@@ -1,34 +1,34 @@
 #include "configuration.h"
 
-#include "cp1251.h"
-#include "ioerror.h"
-#include "textreader.h"
-
 #include <QFile>
 
-#include <cstdint>
+#include <utility>
 
 namespace tavelin {
+namespace {
+
+void Hand(Configuration &read, ProgramValues &values, BankFiles &bank)
+{
+    bank.QuestionFile = std::move(read.QuestionFile);
+    bank.AnswerListFile = std::move(read.AnswerListFile);
+    values.ResultFile = std::move(read.ResultFile);
+    values.QuestionCount = read.QuestionCount;
+    values.AnimationFile = std::move(read.AnimationFile);
+    values.PictureFile = std::move(read.PictureFile);
+}
+
+} // namespace
 
 void ReadConfiguration(const std::string &path, ProgramValues &values, BankFiles &bank)
 {
-    TextReader ini(path);
-    ini.ReadLine(bank.QuestionFile);
-    ini.ReadLine(bank.AnswerListFile);
-    ini.ReadLine(values.ResultFile);
-    std::int32_t count = 0;
-    const bool valid = ini.ReadInteger(count);
-    ini.SkipLine();
-    values.QuestionCount = count;
-    if (!valid)
-        throw InOutError(IoCode::InvalidNumericInput);
-    ini.ReadLine(values.AnimationFile);
-    ini.ReadLine(values.PictureFile);
-}
-
-std::string FileSystemPath(std::string_view cp1251Path)
-{
-    return Cp1251ToUtf8(cp1251Path);
+    Configuration read;
+    try {
+        ReadConfigurationFile(path, read);
+    } catch (...) {
+        Hand(read, values, bank);
+        throw;
+    }
+    Hand(read, values, bank);
 }
 
 QString FileSystemPathString(std::string_view cp1251Path)

@@ -26,7 +26,7 @@ std::string FieldBytes(const QString &text)
 {
     if (auto bytes = Utf8ToCp1251(text.toStdString()))
         return std::move(*bytes);
-    throw Error(ProgramText("Поле содержит знаки, которые нельзя записать в журнал результатов"));
+    throw Error("Поле содержит знаки, которые нельзя записать в журнал результатов");
 }
 
 } // namespace
@@ -104,7 +104,7 @@ void TForm1::Button1Click()
 void TForm1::RunTest()
 {
     if (!m_values.Test)
-        throw Error(ProgramText("Банк вопросов не загружен: начать тест нельзя"));
+        throw Error("Банк вопросов не загружен: начать тест нельзя");
     TTest &test = *m_values.Test;
     test.BeginTest(m_ui->ComboBox1->currentIndex() + 1, m_values.QuestionCount);
     {
@@ -127,9 +127,9 @@ void TForm1::Button2Click()
     close();
 }
 
-ResultEntry TForm1::CurrentEntry() const
+ResultRecord TForm1::CurrentEntry() const
 {
-    ResultEntry entry;
+    ResultRecord entry;
     entry.Name = FieldBytes(m_ui->Edit1->text());
     entry.ClassBand = FieldBytes(m_ui->ComboBox1->currentText());
     entry.ThirdField = FieldBytes(m_ui->Edit2->text());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "programvalues.h"
-#include "resultslog.h"
+#include "resultrecord.h"
 #include "shellservices.h"
 
 #include <QWidget>
@@ -30,9 +30,9 @@ public:
     // Appends the record of the test just ended to the results log.
     void PrintResult();
 
-    // The record of the last test as PrintResult writes it; raises Error when a field holds a
-    // character the log cannot take.
-    ResultEntry CurrentEntry() const;
+    // The record of the last test as PrintResult writes it, without its date and time; raises
+    // Error when a field holds a character the log cannot take.
+    ResultRecord CurrentEntry() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,5 +1,4 @@
 #include "bankfixture.h"
-#include "cp1251.h"
 #include "scriptedrandom.h"
 #include "tempdir.h"
 #include "ttest.h"
@@ -204,7 +203,7 @@ TEST_F(TTestRun, RefusesWhatTheBankCannotServe)
             test.BeginTest(row.level, row.count);
             ADD_FAILURE() << "accepted " << row.level << "/" << row.count;
         } catch (const Error &error) {
-            EXPECT_EQ(Cp1251ToUtf8(error.what()), row.message);
+            EXPECT_STREQ(error.what(), row.message);
         }
         EXPECT_FALSE(test.testRunning());
     }

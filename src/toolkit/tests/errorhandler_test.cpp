@@ -84,9 +84,8 @@ private slots:
         QTest::newRow("input/output error")
             << std::function<void()>([] { throw InOutError(IoCode::FileNotFound); })
             << "File not found.";
-        QTest::newRow("engine error in Windows-1251")
-            << std::function<void()>([] { throw Error("\xCE\xF8\xE8\xE1\xEA\xE0"); })
-            << QString::fromUtf8("Ошибка.");
+        QTest::newRow("engine error")
+            << std::function<void()>([] { throw Error("Ошибка"); }) << QString::fromUtf8("Ошибка.");
         QTest::newRow("other error in UTF-8")
             << std::function<void()>([] { throw std::runtime_error("Не открыть (код 5)"); })
             << QString::fromUtf8("Не открыть (код 5)");

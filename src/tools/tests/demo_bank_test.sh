@@ -13,5 +13,5 @@ if ! cmp "$work/questions.txt" "$demo/questions.txt"; then
     echo "demo/questions.txt is not what pack makes of demo/bank.tsv: run scripts/make-demo-bank" >&2
     exit 1
 fi
-count=$(sed -n 4p "$demo/tavelin.ini" | tr -d '\r\t ')
+count=$("$bank" config "$demo/tavelin.ini" --value QuestionCount)
 "$bank" check "$demo/questions.txt" "$demo/answers.txt" --count "$count"

@@ -1,17 +1,22 @@
 #include "cp1251.h"
+#include "resultrecord.h"
 #include "resultslogreader.h"
 #include "resultssummary.h"
+#include "scriptedclock.h"
 #include "tablewriter.h"
 #include "tempdir.h"
 #include "toolrun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 
 namespace tavelin::tools {
 namespace {
 
+using testing::ScriptedClock;
 using testing::TempDir;
 
 const std::string kDashes(46, '-');
@@ -177,7 +182,7 @@ TEST(ResultsExport, DamagedRecordsAndStrayLines)
         std::vector<std::string> names;
         ResultRecord record;
         while (reader.Next(record, notes))
-            names.push_back(Cp1251ToUtf8(record.name));
+            names.push_back(Cp1251ToUtf8(record.Name));
         EXPECT_EQ(names, row.names);
         ASSERT_EQ(notes.shown.size(), row.notes.size())
             << (notes.shown.empty() ? "" : notes.shown[0]);
@@ -199,16 +204,70 @@ TEST(ResultsExport, RecordValuesAreKeptAsWritten)
     NoteList notes;
     ResultRecord record;
     ASSERT_TRUE(reader.Next(record, notes));
-    EXPECT_EQ(record.line, 1u);
-    EXPECT_EQ(record.date, "2024-02-01");
-    EXPECT_EQ(record.time, "9:05:00 PM");
-    EXPECT_EQ(record.name, Cp("  Петров  "));
-    EXPECT_EQ(record.classBand, "8-9");
-    EXPECT_EQ(record.thirdField, "");
-    EXPECT_EQ(record.questionCount, -3);
-    EXPECT_EQ(record.score, 0);
+    EXPECT_EQ(reader.line(), 1u);
+    EXPECT_EQ(record.Date, "2024-02-01");
+    EXPECT_EQ(record.Time, "9:05:00 PM");
+    EXPECT_EQ(record.Name, Cp("  Петров  "));
+    EXPECT_EQ(record.ClassBand, "8-9");
+    EXPECT_EQ(record.ThirdField, "");
+    EXPECT_EQ(record.QuestionCount, -3);
+    EXPECT_EQ(record.Score, 0);
     EXPECT_FALSE(reader.Next(record, notes));
     EXPECT_TRUE(notes.empty());
+}
+
+TEST(ResultsRoundTrip, TheProgramsRecordsReadBackTheSame)
+{
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    const auto entry = [](std::string name, std::string band, std::string third, std::int32_t count,
+                          std::int32_t score) {
+        ResultRecord record;
+        record.Name = std::move(name);
+        record.ClassBand = std::move(band);
+        record.ThirdField = std::move(third);
+        record.QuestionCount = count;
+        record.Score = score;
+        return record;
+    };
+    const ResultRecord entries[] = {
+        entry(Cp("Иванов Пётр"), "6-7", Cp("5А"), 10, 7),
+        entry("", "", "", 0, 0),
+        entry(Cp("  Петров, Пётр \"Петя\" "), "10-11", Cp("№ 5 «Б», ёж"), kMax, kMin),
+        entry(Cp("Дата  : 01.01.2000"), "8-9", "=SUM(A1)", kMin, kMax),
+        entry(kDashes, "8-9", "\"\"", -1, 1),
+    };
+    // Each record reads the clock twice; the last one across midnight.
+    ScriptedClock clock{1700000000, 1700000000, 1700003600, 1700003601, 1700006399, 1700006401};
+    TempDir dir;
+    const std::string log = dir.Write("results.log", "");
+    for (const ResultRecord &written : entries)
+        AppendResultRecord(log, written, clock);
+
+    ScriptedClock again{1700000000, 1700000000, 1700003600, 1700003601, 1700006399, 1700006401};
+    ResultsLogReader reader(log);
+    NoteList notes;
+    std::size_t firstLine = 1;
+    for (const ResultRecord &written : entries) {
+        SCOPED_TRACE(firstLine);
+        const std::string date = FormatLocalDate(again.Now());
+        const std::string time = FormatLocalTime(again.Now());
+        ResultRecord record;
+        ASSERT_TRUE(reader.Next(record, notes));
+        EXPECT_EQ(reader.line(), firstLine);
+        EXPECT_FALSE(date.empty());
+        EXPECT_EQ(record.Date, date);
+        EXPECT_EQ(record.Time, time);
+        EXPECT_EQ(record.Name, written.Name);
+        EXPECT_EQ(record.ClassBand, written.ClassBand);
+        EXPECT_EQ(record.ThirdField, written.ThirdField);
+        EXPECT_EQ(record.QuestionCount, written.QuestionCount);
+        EXPECT_EQ(record.Score, written.Score);
+        firstLine += 8;
+    }
+    ResultRecord record;
+    EXPECT_FALSE(reader.Next(record, notes));
+    EXPECT_TRUE(notes.empty()) << notes.shown[0];
 }
 
 TEST(TableWriter, QuotesAndDefusesFields)

@@ -1,5 +1,5 @@
 #include "ioerror.h"
-#include "resultslog.h"
+#include "resultrecord.h"
 #include "scriptedclock.h"
 #include "tempdir.h"
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-using tavelin::ResultEntry;
+using tavelin::ResultRecord;
 using tavelin::testing::ScriptedClock;
 using tavelin::testing::TempDir;
 
@@ -58,7 +58,7 @@ void ResultsLogTest::initTestCase()
 void ResultsLogTest::recordLayout()
 {
     ScriptedClock clock{kBeforeMidnight};
-    ResultEntry entry;
+    ResultRecord entry;
     entry.Name = Win1251(QStringLiteral("  Иванов Пётр ")).toStdString();
     entry.ClassBand = "10-11";
     entry.ThirdField = Win1251(QStringLiteral("№ 5 «Б»")).toStdString();
@@ -73,13 +73,13 @@ void ResultsLogTest::recordLayout()
                                                        "Количество вопросов: 10\r\n"
                                                        "Результат          : 17\r\n")) +
                                 QByteArray(46, '-') + "\r\n";
-    QCOMPARE(Bytes(tavelin::ResultRecord(entry, clock)), expected);
+    QCOMPARE(Bytes(tavelin::ResultRecordText(entry, clock)), expected);
 }
 
 void ResultsLogTest::labelsByteForByte()
 {
     ScriptedClock clock{kBeforeMidnight};
-    const QByteArrayList lines = Bytes(tavelin::ResultRecord({}, clock)).split('\n');
+    const QByteArrayList lines = Bytes(tavelin::ResultRecordText({}, clock)).split('\n');
     QCOMPARE(lines.size(), 9); // eight lines and nothing after the last line end
     QCOMPARE(lines[0].left(8), QByteArray("\xC4\xE0\xF2\xE0  : "));
     QCOMPARE(lines[1].left(8), QByteArray("\xC2\xF0\xE5\xEC\xFF : "));
@@ -112,10 +112,10 @@ void ResultsLogTest::numbers()
     QFETCH(QByteArray, countText);
     QFETCH(QByteArray, scoreText);
     ScriptedClock clock{kBeforeMidnight};
-    ResultEntry entry;
+    ResultRecord entry;
     entry.QuestionCount = count;
     entry.Score = score;
-    const QByteArrayList lines = Bytes(tavelin::ResultRecord(entry, clock)).split('\n');
+    const QByteArrayList lines = Bytes(tavelin::ResultRecordText(entry, clock)).split('\n');
     QVERIFY(lines[5].endsWith(": " + countText + '\r'));
     QVERIFY(lines[6].endsWith(": " + scoreText + '\r'));
 }
@@ -123,7 +123,7 @@ void ResultsLogTest::numbers()
 void ResultsLogTest::dateAndTimeAreReadSeparately()
 {
     ScriptedClock clock{kBeforeMidnight, kAfterMidnight};
-    const QByteArrayList lines = Bytes(tavelin::ResultRecord({}, clock)).split('\n');
+    const QByteArrayList lines = Bytes(tavelin::ResultRecordText({}, clock)).split('\n');
     QCOMPARE(clock.reads(), 2);
     QVERIFY(lines[0].endsWith(": 11/14/23\r"));
     QVERIFY(lines[1].endsWith(": 00:00:01\r"));

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "clock.h"
+#include "textreader.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tavelin {
+
+// One test as the results log records it: eight lines, each of the first seven a label and its
+// value, the last one 46 dashes, every line ended with CR LF. Texts are Windows-1251 bytes, as
+// the log holds them.
+struct ResultRecord {
+    std::string Date;
+    std::string Time;
+    std::string Name;
+    std::string ClassBand;
+    std::string ThirdField;
+    std::int32_t QuestionCount = 0;
+    std::int32_t Score = 0;
+};
+
+// The labels of the record's lines 1 to 7, in UTF-8; the log holds them in Windows-1251.
+inline constexpr std::array<std::string_view, 7> kResultLabels = {
+    "Дата  : ",
+    "Время : ",
+    "Ф.И.О.: ",
+    "Класс : ",
+    "ЮГП   : ",
+    "Количество вопросов: ",
+    "Результат          : ",
+};
+// The closing line of a record is this many hyphen-minus characters.
+inline constexpr std::size_t kResultDashes = 46;
+
+// The label of line `index` + 1 as the log holds it, in Windows-1251.
+const std::string &ResultLabelBytes(std::size_t index);
+
+// The eight lines of a record, each ended with CR LF; numbers in decimal, texts byte for byte.
+std::string ResultRecordLines(const ResultRecord &record);
+
+// The local date and time of `when` in the regional formats (the LC_TIME locale's date and time
+// representations), as Windows-1251 text.
+std::string FormatLocalDate(std::time_t when);
+std::string FormatLocalTime(std::time_t when);
+
+// The record of a test ending now: `entry` with the local date and time. The clock is read
+// twice: for the date, then for the time. Returns its eight lines.
+std::string ResultRecordText(ResultRecord entry, Clock &clock);
+
+// Appends the record of a test ending now to the results log at `fileSystemPath`, which must
+// exist. Raises InOutError when the log cannot be opened or written; the log then holds no part
+// of the record.
+void AppendResultRecord(const std::string &fileSystemPath, const ResultRecord &entry, Clock &clock);
+
+// What the reader of a log found besides whole records.
+struct ResultsLogNote {
+    enum class Kind {
+        StrayLines,       // lines FirstLine to LastLine belong to no record and were skipped
+        TextBeforeRecord, // Detail stood before the record's first label on FirstLine; ignored
+        DamagedRecord,    // the record from FirstLine was skipped; Detail says why
+        TextAfterEndMark, // a byte 26 on FirstLine ends the text, and more text follows it
+    };
+    Kind kind = Kind::StrayLines;
+    std::size_t FirstLine = 0;
+    std::size_t LastLine = 0;
+    std::string Detail; // UTF-8
+};
+
+// Reads the records of a results log one at a time. A line ends at CR LF, a lone CR or a lone
+// LF (a log that passed through another system's editor), the last line may lack its line end,
+// and a byte 26 ends the readable text. A damaged record (a missing line, a wrong label, a count
+// that is not a number) is noted and skipped, and so are stray lines between records.
+class ResultsLogParser {
+public:
+    using NoteSink = std::function<void(ResultsLogNote)>;
+
+    // Opens the log; raises InOutError when it cannot be opened.
+    explicit ResultsLogParser(const std::string &path);
+
+    // The next whole record and the line it begins on, counted from 1; false at the end of the
+    // log. Whatever is skipped on the way is handed to `note`. Raises InOutError when the log
+    // cannot be read.
+    bool Next(ResultRecord &record, std::size_t &firstLine, const NoteSink &note);
+
+private:
+    bool ReadLine(std::string &line, std::size_t &number);
+    void Unread(std::string line, std::size_t number);
+    bool ReadRest(ResultRecord &record, std::size_t firstLine, const NoteSink &note);
+    void SkipDamaged(std::string line, std::size_t number);
+
+    std::string m_path;
+    TextReader m_file;
+    std::string m_chunk; // a line as the program's reader gives it, split at LF below
+    std::size_t m_chunkPos = std::string::npos;
+    std::size_t m_lineNumber = 0;
+    std::optional<std::pair<std::string, std::size_t>> m_unread;
+    bool m_endChecked = false;
+};
+
+} // namespace tavelin
