@@ -12,6 +12,9 @@ namespace tavelin {
 
 namespace {
 
+// The stretch mode that blends pixels; the others pick them.
+constexpr std::uint32_t HalftoneStretch = 4;
+
 // Raster operations the player knows.
 constexpr std::uint32_t RopSrcCopy = 0x00CC0020;
 constexpr std::uint32_t RopSrcAnd = 0x008800C6;
@@ -93,6 +96,43 @@ void GdiContext::SetDeviceResolution(const QSizeF &pixelsPerMillimetre)
         Finite(pixelsPerMillimetre.width()) && Finite(pixelsPerMillimetre.height())) {
         m_pixelsPerMillimetre = pixelsPerMillimetre;
     }
+}
+
+// ---- Objects, modes and colours ----
+
+void GdiContext::SelectObject(const GdiObject &object)
+{
+    if (const auto *pen = std::get_if<GdiPen>(&object)) {
+        m_state.pen = *pen;
+    } else if (const auto *brush = std::get_if<GdiBrush>(&object)) {
+        m_state.brush = *brush;
+    } else if (const auto *font = std::get_if<GdiFont>(&object)) {
+        m_state.font = *font;
+    }
+}
+
+void GdiContext::SetBkMode(std::uint32_t mode)
+{
+    if (mode == 1 || mode == 2) {
+        m_state.backgroundMode = static_cast<BackgroundMode>(mode);
+    }
+}
+
+void GdiContext::SetPolyFillMode(std::uint32_t mode)
+{
+    if (mode == 1 || mode == 2) {
+        m_state.fillRule = mode == 1 ? Qt::OddEvenFill : Qt::WindingFill;
+    }
+}
+
+void GdiContext::SetStretchBltMode(std::uint32_t mode)
+{
+    m_state.smoothStretch = mode == HalftoneStretch;
+}
+
+void GdiContext::SetArcDirection(std::uint32_t direction)
+{
+    m_state.clockwise = direction == 2;
 }
 
 // ---- Mapping ----
@@ -905,6 +945,15 @@ void GdiContext::DrawBitmap(const QRectF &destination, const QImage &image, cons
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_state.smoothStretch);
     m_painter->drawImage(source, image, source);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void GdiContext::DrawDib(const QRectF &destination, const DibDecoder::Result &dib, QRectF source,
+                         SourceRows rows, std::uint32_t rasterOperation)
+{
+    if (rows == SourceRows::FromStoredBottom && dib.bottomUp && !dib.image.isNull()) {
+        source.moveTop(dib.image.height() - source.y() - source.height());
+    }
+    DrawBitmap(destination, dib.image, source, rasterOperation);
 }
 
 void GdiContext::PatternBlit(const QRectF &destination, std::uint32_t rasterOperation)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dibdecoder.h"
 #include "gdiobjects.h"
 
 #include <QPainterPath>
@@ -92,6 +93,16 @@ public:
     State &state() { return m_state; }
     const State &state() const { return m_state; }
 
+    // Objects, modes and colours, as the records give them; values out of range change nothing.
+    void SelectObject(const GdiObject &object);
+    void SetBkMode(std::uint32_t mode);       // 1 transparent, 2 opaque
+    void SetPolyFillMode(std::uint32_t mode); // 1 alternate, 2 winding
+    void SetTextAlign(std::uint32_t align) { m_state.textAlign = align; }
+    void SetStretchBltMode(std::uint32_t mode);
+    void SetArcDirection(std::uint32_t direction); // 2 clockwise
+    void SetBkColor(std::uint32_t colorRef) { m_state.backgroundColor = ColorFromRef(colorRef); }
+    void SetTextColor(std::uint32_t colorRef) { m_state.textColor = ColorFromRef(colorRef); }
+
     // Mapping.
     void SetMapMode(int mode);
     void SetWindowOrg(QPointF origin) { m_state.windowOrg = origin; }
@@ -133,6 +144,13 @@ public:
     // width and height may be negative to mirror), combined by a ternary raster operation.
     void DrawBitmap(const QRectF &destination, const QImage &image, const QRectF &source,
                     std::uint32_t rasterOperation);
+    // How a record counts the rows of its source rectangle: from the top of the bitmap, as the
+    // blits do, or as the records that copy bits do, from the bottom row of a bitmap stored
+    // bottom-up.
+    enum class SourceRows { FromTop, FromStoredBottom };
+    // A decoded bitmap drawn like DrawBitmap; nothing when it could not be decoded.
+    void DrawDib(const QRectF &destination, const DibDecoder::Result &dib, QRectF source,
+                 SourceRows rows, std::uint32_t rasterOperation);
     // A raster operation without a source bitmap: the brush, black, white or inverting.
     void PatternBlit(const QRectF &destination, std::uint32_t rasterOperation);
     // Rectangles in logical units filled with `brush`.
