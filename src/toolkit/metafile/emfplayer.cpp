@@ -370,6 +370,138 @@ void EmfPlayer::CreateObject(std::uint32_t index, GdiObject object)
 
 void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
 {
+    // Each family of records says whether the record was one of its own; those of none
+    // (comments, palettes, colour management, the records of later systems) are skipped.
+    [[maybe_unused]] const bool known =
+        PlayStateRecord(context, r, type) || PlayObjectRecord(context, r, type) ||
+        PlayDrawingRecord(context, r, type) || PlayPathRecord(context, r, type) ||
+        PlayClipRecord(context, r, type) || PlayOutputRecord(context, r, type);
+}
+
+bool EmfPlayer::PlayStateRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case SetWindowExtEx:
+        context.SetWindowExt(QSizeF(r.I32(8), r.I32(12)));
+        return true;
+    case SetWindowOrgEx:
+        context.SetWindowOrg(PointL(r, 8));
+        return true;
+    case SetViewportExtEx:
+        context.SetViewportExt(QSizeF(r.I32(8), r.I32(12)));
+        return true;
+    case SetViewportOrgEx:
+        context.SetViewportOrg(PointL(r, 8));
+        return true;
+    case ScaleViewportExtEx:
+        context.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        return true;
+    case ScaleWindowExtEx:
+        context.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        return true;
+    case SetMapMode:
+        context.SetMapMode(r.I32(8));
+        return true;
+    case SetWorldTransform:
+        context.SetWorldTransform(Xform(r, 8));
+        return true;
+    case ModifyWorldTransform:
+        context.ModifyWorldTransform(Xform(r, 8), static_cast<int>(r.U32(32)));
+        return true;
+    case SetBkMode:
+        context.SetBkMode(r.U32(8));
+        return true;
+    case SetPolyFillMode:
+        context.SetPolyFillMode(r.U32(8));
+        return true;
+    case SetTextAlign:
+        context.SetTextAlign(r.U32(8));
+        return true;
+    case SetStretchBltMode:
+        context.SetStretchBltMode(r.U32(8));
+        return true;
+    case SetTextColor:
+        context.SetTextColor(r.U32(8));
+        return true;
+    case SetBkColor:
+        context.SetBkColor(r.U32(8));
+        return true;
+    case SetArcDirection:
+        context.SetArcDirection(r.U32(8));
+        return true;
+    case SaveDc:
+        context.SaveDc();
+        return true;
+    case RestoreDc:
+        context.RestoreDc(r.I32(8));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayObjectRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case SelectObject:
+        if (const std::optional<GdiObject> object = Lookup(r.U32(8))) {
+            context.SelectObject(*object);
+        }
+        return true;
+    case DeleteObject:
+        m_objects.Delete(r.U32(8));
+        return true;
+    case CreatePen:
+        CreateObject(r.U32(8), ReadLogPen(r, 12, GdiLayout::Emf));
+        return true;
+    case ExtCreatePen: {
+        GdiPen pen;
+        pen.style = r.U32(28);
+        pen.width = r.U32(32);
+        pen.color = ColorFromRef(r.U32(40));
+        if (r.U32(36) == 1) { // a pen drawn with the null brush draws nothing
+            pen.style = GdiPen::Null;
+        }
+        CreateObject(r.U32(8), pen);
+        return true;
+    }
+    case CreateBrushIndirect:
+        CreateObject(r.U32(8), ReadLogBrush(r, 12, GdiLayout::Emf));
+        return true;
+    case CreateMonoBrush:
+    case CreateDibPatternBrushPt: {
+        const auto usage =
+            r.U32(12) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
+        GdiBrush brush;
+        brush.kind = GdiBrush::Kind::Pattern;
+        brush.pattern =
+            DibDecoder::Decode(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), usage).image;
+        if (type == CreateMonoBrush && !brush.pattern.isNull()) {
+            // A monochrome brush takes the text colour for its 0 bits and the background
+            // colour for its 1 bits.
+            const GdiContext::State &state = context.state();
+            QImage mono = brush.pattern.convertToFormat(QImage::Format_Mono);
+            mono.setColorTable({state.textColor.rgb(), state.backgroundColor.rgb()});
+            brush.pattern = mono.convertToFormat(QImage::Format_RGB32);
+        }
+        CreateObject(r.U32(8), brush);
+        return true;
+    }
+    case ExtCreateFontIndirectW:
+        CreateObject(r.U32(8), ReadLogFont(r, 12, GdiLayout::Emf));
+        return true;
+    case CreatePalette:
+    case CreateColorSpace:
+    case CreateColorSpaceW:
+        CreateObject(r.U32(8), GdiUnused{});
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayDrawingRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
     switch (type) {
     case PolyBezier:
     case Polygon:
@@ -401,17 +533,17 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
             context.PolylineTo(points);
             break;
         }
-        return;
+        return true;
     }
     case PolyPolyline:
     case PolyPolyline16:
         context.PolyPolyline(
             Figures(r, type == PolyPolyline16 ? PointSize::Short : PointSize::Long));
-        return;
+        return true;
     case PolyPolygon:
     case PolyPolygon16:
         context.PolyPolygon(Figures(r, type == PolyPolygon16 ? PointSize::Short : PointSize::Long));
-        return;
+        return true;
     case PolyDraw:
     case PolyDraw16: {
         const bool small = type == PolyDraw16;
@@ -420,144 +552,29 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         const std::size_t typesAt = 28 + count * (small ? 4 : 8);
         const QByteArrayView types = r.Bytes(typesAt, count);
         context.PolyDraw(points, std::vector<std::uint8_t>(types.begin(), types.end()));
-        return;
+        return true;
     }
-    case SetWindowExtEx:
-        context.SetWindowExt(QSizeF(r.I32(8), r.I32(12)));
-        return;
-    case SetWindowOrgEx:
-        context.SetWindowOrg(PointL(r, 8));
-        return;
-    case SetViewportExtEx:
-        context.SetViewportExt(QSizeF(r.I32(8), r.I32(12)));
-        return;
-    case SetViewportOrgEx:
-        context.SetViewportOrg(PointL(r, 8));
-        return;
-    case ScaleViewportExtEx:
-        context.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
-        return;
-    case ScaleWindowExtEx:
-        context.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
-        return;
-    case SetMapMode:
-        context.SetMapMode(r.I32(8));
-        return;
     case SetPixelV:
         context.SetPixel(PointL(r, 8), ColorFromRef(r.U32(16)));
-        return;
-    case SetBkMode:
-        context.SetBkMode(r.U32(8));
-        return;
-    case SetPolyFillMode:
-        context.SetPolyFillMode(r.U32(8));
-        return;
-    case SetTextAlign:
-        context.SetTextAlign(r.U32(8));
-        return;
-    case SetStretchBltMode:
-        context.SetStretchBltMode(r.U32(8));
-        return;
-    case SetTextColor:
-        context.SetTextColor(r.U32(8));
-        return;
-    case SetBkColor:
-        context.SetBkColor(r.U32(8));
-        return;
-    case SetArcDirection:
-        context.SetArcDirection(r.U32(8));
-        return;
-    case OffsetClipRgn:
-        context.OffsetClip(PointL(r, 8));
-        return;
+        return true;
     case MoveToEx:
         context.MoveTo(PointL(r, 8));
-        return;
+        return true;
     case LineTo:
         context.LineTo(PointL(r, 8));
-        return;
-    case ExcludeClipRect:
-        context.ExcludeClipRect(RectL(r, 8));
-        return;
-    case IntersectClipRect:
-        context.IntersectClipRect(RectL(r, 8));
-        return;
-    case SaveDc:
-        context.SaveDc();
-        return;
-    case RestoreDc:
-        context.RestoreDc(r.I32(8));
-        return;
-    case SetWorldTransform:
-        context.SetWorldTransform(Xform(r, 8));
-        return;
-    case ModifyWorldTransform:
-        context.ModifyWorldTransform(Xform(r, 8), static_cast<int>(r.U32(32)));
-        return;
-    case SelectObject:
-        if (const std::optional<GdiObject> object = Lookup(r.U32(8))) {
-            context.SelectObject(*object);
-        }
-        return;
-    case DeleteObject:
-        m_objects.Delete(r.U32(8));
-        return;
-    case CreatePen:
-        CreateObject(r.U32(8), ReadLogPen(r, 12, GdiLayout::Emf));
-        return;
-    case ExtCreatePen: {
-        GdiPen pen;
-        pen.style = r.U32(28);
-        pen.width = r.U32(32);
-        pen.color = ColorFromRef(r.U32(40));
-        if (r.U32(36) == 1) { // a pen drawn with the null brush draws nothing
-            pen.style = GdiPen::Null;
-        }
-        CreateObject(r.U32(8), pen);
-        return;
-    }
-    case CreateBrushIndirect:
-        CreateObject(r.U32(8), ReadLogBrush(r, 12, GdiLayout::Emf));
-        return;
-    case CreateMonoBrush:
-    case CreateDibPatternBrushPt: {
-        const auto usage =
-            r.U32(12) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
-        GdiBrush brush;
-        brush.kind = GdiBrush::Kind::Pattern;
-        brush.pattern =
-            DibDecoder::Decode(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), usage).image;
-        if (type == CreateMonoBrush && !brush.pattern.isNull()) {
-            // A monochrome brush takes the text colour for its 0 bits and the background
-            // colour for its 1 bits.
-            const GdiContext::State &state = context.state();
-            QImage mono = brush.pattern.convertToFormat(QImage::Format_Mono);
-            mono.setColorTable({state.textColor.rgb(), state.backgroundColor.rgb()});
-            brush.pattern = mono.convertToFormat(QImage::Format_RGB32);
-        }
-        CreateObject(r.U32(8), brush);
-        return;
-    }
-    case ExtCreateFontIndirectW:
-        CreateObject(r.U32(8), ReadLogFont(r, 12, GdiLayout::Emf));
-        return;
-    case CreatePalette:
-    case CreateColorSpace:
-    case CreateColorSpaceW:
-        CreateObject(r.U32(8), GdiUnused{});
-        return;
+        return true;
     case AngleArc:
         context.AngleArc(PointL(r, 8), r.U32(16), r.F32(20), r.F32(24));
-        return;
+        return true;
     case Ellipse:
         context.Ellipse(RectL(r, 8));
-        return;
+        return true;
     case Rectangle:
         context.Rectangle(RectL(r, 8));
-        return;
+        return true;
     case RoundRect:
         context.RoundRect(RectL(r, 8), QSizeF(r.I32(24), r.I32(28)));
-        return;
+        return true;
     case Arc:
     case Chord:
     case Pie:
@@ -567,32 +584,8 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
                                          : type == Pie   ? GdiContext::ArcKind::Pie
                                                          : GdiContext::ArcKind::ArcTo;
         context.Arc(RectL(r, 8), PointL(r, 24), PointL(r, 32), kind);
-        return;
+        return true;
     }
-    case BeginPath:
-        context.BeginPath();
-        return;
-    case EndPath:
-        context.EndPath();
-        return;
-    case CloseFigure:
-        context.CloseFigure();
-        return;
-    case FillPath:
-        context.FillPath();
-        return;
-    case StrokeAndFillPath:
-        context.StrokeAndFillPath();
-        return;
-    case StrokePath:
-        context.StrokePath();
-        return;
-    case SelectClipPath:
-        context.SelectClipPath(static_cast<int>(r.U32(8)));
-        return;
-    case AbortPath:
-        context.AbortPath();
-        return;
     case FillRgn: {
         const std::uint32_t brushIndex = r.U32(28);
         const std::vector<QRectF> rects = RegionRects(r, 32, r.U32(24));
@@ -600,28 +593,84 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         if (const auto *brush = object ? std::get_if<GdiBrush>(&*object) : nullptr) {
             context.FillRects(rects, *brush);
         }
-        return;
+        return true;
     }
     case PaintRgn:
         context.FillRects(RegionRects(r, 28, r.U32(24)), context.state().brush);
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayPathRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case BeginPath:
+        context.BeginPath();
+        return true;
+    case EndPath:
+        context.EndPath();
+        return true;
+    case CloseFigure:
+        context.CloseFigure();
+        return true;
+    case FillPath:
+        context.FillPath();
+        return true;
+    case StrokeAndFillPath:
+        context.StrokeAndFillPath();
+        return true;
+    case StrokePath:
+        context.StrokePath();
+        return true;
+    case SelectClipPath:
+        context.SelectClipPath(static_cast<int>(r.U32(8)));
+        return true;
+    case AbortPath:
+        context.AbortPath();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayClipRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case OffsetClipRgn:
+        context.OffsetClip(PointL(r, 8));
+        return true;
+    case ExcludeClipRect:
+        context.ExcludeClipRect(RectL(r, 8));
+        return true;
+    case IntersectClipRect:
+        context.IntersectClipRect(RectL(r, 8));
+        return true;
     case ExtSelectClipRgn:
         context.SelectClipRegion(RegionRects(r, 16, r.U32(8)), static_cast<int>(r.U32(12)));
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayOutputRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
     case ExtTextOutA:
     case ExtTextOutW:
         DrawText(context, r,
                  type == ExtTextOutW ? TextEncoding::Utf16 : TextEncoding::CharacterSet);
-        return;
+        return true;
     case BitBlt:
     case StretchBlt:
     case SetDiBitsToDevice:
     case StretchDiBits:
         DrawBitmapRecord(context, r, type);
-        return;
+        return true;
     default:
-        // Comments, palettes, colour management, the records of later systems: skipped.
-        return;
+        return false;
     }
 }
 

@@ -37,6 +37,14 @@ private:
     enum class TextEncoding { CharacterSet, Utf16 };
 
     void PlayRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    // The families of records: mapping, modes and saved states; objects; lines, shapes and
+    // regions; the path bracket; clipping; text and bitmaps.
+    bool PlayStateRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayObjectRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayDrawingRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayPathRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayClipRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayOutputRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
     void DrawText(GdiContext &context, const RecordReader &record, TextEncoding encoding);
     void DrawBitmapRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
     void CreateObject(std::uint32_t index, GdiObject object);
