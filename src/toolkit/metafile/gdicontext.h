@@ -3,6 +3,8 @@
 #include "dibdecoder.h"
 #include "gdiobjects.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
@@ -191,6 +193,32 @@ private:
     QPen MakePen(const QTransform &full) const;
     QBrush MakeBrush(const QTransform &full) const;
     QPainterPath ArcPath(const QRectF &box, QPointF start, QPointF end, ArcKind kind) const;
+
+    // Text is drawn in its own space: the font at a whole pixel size, scaled by what is left of
+    // the em and by the width the font asks for, turned by its escapement.
+    struct TextFont {
+        QFont font;
+        QFontMetricsF metrics;
+        double toText = 1;   // target pixels per text-space unit across
+        double residual = 1; // target pixels per text-space unit down
+    };
+    struct TextLayout {
+        QTransform placement;      // text space onto the target
+        std::vector<double> steps; // each character's advance; empty for the font's own
+        double total = 0;          // the advance of the whole text
+        double x0 = 0;             // where the text starts, by the alignment
+        double baseline = 0;       // where the baseline runs, by the alignment
+    };
+    // The selected font at the size the mapping `full` gives it; none when it is too small to
+    // draw.
+    std::optional<TextFont> MakeTextFont(const QTransform &full) const;
+    // Places `text` at `at` (target pixels) by the advances (logical units, scaled by `sx`
+    // target pixels per unit) and the alignment.
+    TextLayout LayOutText(const QString &text, const std::vector<double> &advances,
+                          const TextFont &font, double sx, QPointF at) const;
+    void PaintText(const QString &text, const TextFont &font, const TextLayout &layout,
+                   std::uint32_t options, const std::optional<QRectF> &rect,
+                   const QTransform &full);
 
     QPainter *m_painter = nullptr;
     QRectF m_target;
