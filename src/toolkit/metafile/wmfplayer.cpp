@@ -8,7 +8,6 @@
 
 #include <QPolygonF>
 
-#include <algorithm>
 #include <cmath>
 
 namespace tavelin {
@@ -194,38 +193,49 @@ void WmfPlayer::Play(GdiContext &context)
 
 void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
 {
+    // Each family of records says whether the record was one of its own; those of none
+    // (palettes, regions, escapes, the viewport and map mode, which the stretching decides)
+    // are skipped.
+    [[maybe_unused]] const bool known =
+        PlayStateRecord(context, r, function) || PlayObjectRecord(context, r, function) ||
+        PlayDrawingRecord(context, r, function) || PlayClipRecord(context, r, function) ||
+        PlayOutputRecord(context, r, function);
+}
+
+bool WmfPlayer::PlayStateRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
     switch (function) {
     case SaveDc:
         context.SaveDc();
-        return;
+        return true;
     case RestoreDc:
         context.RestoreDc(Word(r, 0));
-        return;
+        return true;
     case SetBkMode:
         context.SetBkMode(r.U16(6));
-        return;
+        return true;
     case SetPolyFillMode:
         context.SetPolyFillMode(r.U16(6));
-        return;
+        return true;
     case SetTextAlign:
         context.SetTextAlign(r.U16(6));
-        return;
+        return true;
     case SetStretchBltMode:
         context.SetStretchBltMode(r.U16(6));
-        return;
+        return true;
     case SetBkColor:
         context.SetBkColor(r.U32(6));
-        return;
+        return true;
     case SetTextColor:
         context.SetTextColor(r.U32(6));
-        return;
+        return true;
     case SetWindowOrg: {
         const QPointF origin = PointAt(r, 0);
         if (!m_firstWindowOrg) {
             m_firstWindowOrg = origin;
         }
         context.SetWindowOrg(origin);
-        return;
+        return true;
     }
     case SetWindowExt: {
         const QSizeF extent(Word(r, 1), Word(r, 0));
@@ -233,20 +243,67 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
             m_firstWindowExt = extent;
         }
         context.SetWindowExt(extent);
-        return;
+        return true;
     }
     case OffsetWindowOrg:
         context.SetWindowOrg(context.state().windowOrg + PointAt(r, 0));
-        return;
+        return true;
     case ScaleWindowExt:
         context.ScaleWindowExt(Word(r, 3), Word(r, 2), Word(r, 1), Word(r, 0));
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WmfPlayer::PlayObjectRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
+    switch (function) {
+    case CreatePenIndirect:
+        m_objects.Add(ReadLogPen(r, 6, GdiLayout::Wmf));
+        return true;
+    case CreateBrushIndirect:
+        m_objects.Add(ReadLogBrush(r, 6, GdiLayout::Wmf));
+        return true;
+    case DibCreatePatternBrush: {
+        const auto usage = r.U16(8) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
+        GdiBrush brush;
+        brush.kind = GdiBrush::Kind::Pattern;
+        brush.pattern = DibDecoder::DecodePacked(r, 10, usage).image;
+        m_objects.Add(brush);
+        return true;
+    }
+    case CreateFontIndirect:
+        m_objects.Add(ReadLogFont(r, 6, GdiLayout::Wmf));
+        return true;
+    case CreatePalette:
+    case CreatePatternBrush:
+    case CreateRegion:
+        m_objects.Add(GdiUnused{});
+        return true;
+    case SelectObject:
+        if (const GdiObject *object = m_objects.Find(r.U16(6))) {
+            context.SelectObject(*object);
+        }
+        return true;
+    case DeleteObject:
+        m_objects.Delete(r.U16(6));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WmfPlayer::PlayDrawingRecord(GdiContext &context, const RecordReader &r,
+                                  std::uint16_t function)
+{
+    switch (function) {
     case MoveTo:
         context.MoveTo(PointAt(r, 0));
-        return;
+        return true;
     case LineTo:
         context.LineTo(PointAt(r, 0));
-        return;
+        return true;
     case Polygon:
     case Polyline: {
         const QPolygonF points = PointsAt(r, 8, r.U16(6));
@@ -255,7 +312,7 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         } else {
             context.Polyline(points);
         }
-        return;
+        return true;
     }
     case PolyPolygon: {
         const std::size_t count = r.U16(6);
@@ -268,17 +325,17 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
             at += points * 4;
         }
         context.PolyPolygon(polygons);
-        return;
+        return true;
     }
     case Rectangle:
         context.Rectangle(BoxAt(r, 0));
-        return;
+        return true;
     case RoundRect:
         context.RoundRect(BoxAt(r, 2), QSizeF(Word(r, 1), Word(r, 0)));
-        return;
+        return true;
     case Ellipse:
         context.Ellipse(BoxAt(r, 0));
-        return;
+        return true;
     case Arc:
     case Pie:
     case Chord: {
@@ -288,72 +345,56 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
                                          : function == Pie ? GdiContext::ArcKind::Pie
                                                            : GdiContext::ArcKind::Chord;
         context.Arc(BoxAt(r, 4), start, end, kind);
-        return;
+        return true;
     }
     case SetPixel:
         context.SetPixel(PointAt(r, 2), ColorFromRef(r.U32(6)));
-        return;
-    case TextOut:
-        DrawText(context, r, TextRecord::Plain);
-        return;
-    case ExtTextOut:
-        DrawText(context, r, TextRecord::Extended);
-        return;
-    case CreatePenIndirect:
-        m_objects.Add(ReadLogPen(r, 6, GdiLayout::Wmf));
-        return;
-    case CreateBrushIndirect:
-        m_objects.Add(ReadLogBrush(r, 6, GdiLayout::Wmf));
-        return;
-    case DibCreatePatternBrush: {
-        const auto usage = r.U16(8) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
-        GdiBrush brush;
-        brush.kind = GdiBrush::Kind::Pattern;
-        brush.pattern = DibDecoder::DecodePacked(r, 10, usage).image;
-        m_objects.Add(brush);
-        return;
+        return true;
+    default:
+        return false;
     }
-    case CreateFontIndirect:
-        m_objects.Add(ReadLogFont(r, 6, GdiLayout::Wmf));
-        return;
-    case CreatePalette:
-    case CreatePatternBrush:
-    case CreateRegion:
-        m_objects.Add(GdiUnused{});
-        return;
-    case SelectObject:
-        if (const GdiObject *object = m_objects.Find(r.U16(6))) {
-            context.SelectObject(*object);
-        }
-        return;
-    case DeleteObject:
-        m_objects.Delete(r.U16(6));
-        return;
+}
+
+bool WmfPlayer::PlayClipRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
+    switch (function) {
     case IntersectClipRect:
         context.IntersectClipRect(BoxAt(r, 0));
-        return;
+        return true;
     case ExcludeClipRect:
         context.ExcludeClipRect(BoxAt(r, 0));
-        return;
+        return true;
     case OffsetClipRgn:
         context.OffsetClip(PointAt(r, 0));
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WmfPlayer::PlayOutputRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
+    switch (function) {
+    case TextOut:
+        DrawText(context, r, TextRecord::Plain);
+        return true;
+    case ExtTextOut:
+        DrawText(context, r, TextRecord::Extended);
+        return true;
     case PatBlt: {
         const std::uint32_t rop = r.U32(6);
         const QRectF box(Word(r, 5), Word(r, 4), Word(r, 3), Word(r, 2));
         context.PatternBlit(box, rop);
-        return;
+        return true;
     }
     case DibBitBlt:
     case DibStretchBlt:
     case StretchDib:
     case SetDibToDev:
         DrawDib(context, r, function);
-        return;
+        return true;
     default:
-        // Records the player does not draw (palettes, regions, escapes, the viewport and map
-        // mode, which the stretching decides) are skipped.
-        return;
+        return false;
     }
 }
 

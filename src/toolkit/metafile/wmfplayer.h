@@ -40,6 +40,13 @@ private:
     };
 
     void PlayRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    // The families of records: the window, modes and saved states; objects; lines and shapes;
+    // clipping; text and bitmaps.
+    bool PlayStateRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayObjectRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayDrawingRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayClipRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayOutputRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
     enum class TextRecord { Plain, Extended };
 
     void DrawText(GdiContext &context, const RecordReader &record, TextRecord kind);
