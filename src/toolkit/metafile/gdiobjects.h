@@ -92,7 +92,7 @@ public:
     void Reset(std::size_t count);
     // Puts `object` in the lowest free slot; the table grows when none is free.
     void Add(GdiObject object);
-    // Puts `object` in `slot`, replacing what was there.
+    // Puts `object` in `slot`, replacing what was there; a slot from MaxSlots on is ignored.
     void Put(std::size_t slot, GdiObject object);
     void Delete(std::size_t slot);
     // The object in `slot`, or null when the slot is empty.
