@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::size_t HeaderMinimum = 88;
 constexpr std::uint32_t Signature = 0x464D4520; // " EMF"
-constexpr std::size_t MaxObjects = 65536;
 constexpr std::uint32_t StockObject = 0x80000000;
 
 enum Type : std::uint32_t {
@@ -102,7 +101,6 @@ enum Type : std::uint32_t {
     CreateColorSpaceW = 122,
 };
 
-constexpr std::uint32_t HalftoneStretch = 4;
 constexpr std::uint32_t TextGlyphIndexes = 0x0010;
 constexpr std::uint32_t TextNoRect = 0x0100;
 constexpr std::uint32_t TextPairs = 0x2000;
@@ -323,7 +321,7 @@ void EmfPlayer::Play(GdiContext &context)
 {
     context.SetDeviceResolution(m_pixelsPerMillimetre);
     context.SetDeviceFrame(m_frame);
-    m_objects.clear();
+    m_objects.Reset(0);
 
     std::size_t offset = 0;
     while (offset < m_end) {
@@ -351,40 +349,159 @@ void EmfPlayer::Play(GdiContext &context)
     }
 }
 
-void EmfPlayer::CreateObject(std::uint32_t index, GdiObject object)
+std::optional<GdiObject> EmfPlayer::Lookup(std::uint32_t index) const
 {
-    if (index == 0 || index >= MaxObjects) {
-        return;
+    if (index & StockObject) {
+        return Stock(index & ~StockObject);
     }
-    if (index >= m_objects.size()) {
-        m_objects.resize(index + 1);
+    if (const GdiObject *object = m_objects.Find(index)) {
+        return *object;
     }
-    m_objects[index] = std::move(object);
+    return std::nullopt;
 }
 
-void EmfPlayer::Select(GdiContext &context, std::uint32_t index)
+void EmfPlayer::CreateObject(std::uint32_t index, GdiObject object)
 {
-    GdiObject object;
-    if (index & StockObject) {
-        object = Stock(index & ~StockObject);
-    } else if (index < m_objects.size() && m_objects[index]) {
-        object = *m_objects[index];
-    } else {
-        return;
-    }
-    GdiContext::State &state = context.state();
-    if (const auto *pen = std::get_if<GdiPen>(&object)) {
-        state.pen = *pen;
-    } else if (const auto *brush = std::get_if<GdiBrush>(&object)) {
-        state.brush = *brush;
-    } else if (const auto *font = std::get_if<GdiFont>(&object)) {
-        state.font = *font;
+    // Slot 0 stands for the file itself.
+    if (index != 0) {
+        m_objects.Put(index, std::move(object));
     }
 }
 
 void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
 {
-    GdiContext::State &state = context.state();
+    // Each family of records says whether the record was one of its own; those of none
+    // (comments, palettes, colour management, the records of later systems) are skipped.
+    [[maybe_unused]] const bool known =
+        PlayStateRecord(context, r, type) || PlayObjectRecord(context, r, type) ||
+        PlayDrawingRecord(context, r, type) || PlayPathRecord(context, r, type) ||
+        PlayClipRecord(context, r, type) || PlayOutputRecord(context, r, type);
+}
+
+bool EmfPlayer::PlayStateRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case SetWindowExtEx:
+        context.SetWindowExt(QSizeF(r.I32(8), r.I32(12)));
+        return true;
+    case SetWindowOrgEx:
+        context.SetWindowOrg(PointL(r, 8));
+        return true;
+    case SetViewportExtEx:
+        context.SetViewportExt(QSizeF(r.I32(8), r.I32(12)));
+        return true;
+    case SetViewportOrgEx:
+        context.SetViewportOrg(PointL(r, 8));
+        return true;
+    case ScaleViewportExtEx:
+        context.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        return true;
+    case ScaleWindowExtEx:
+        context.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
+        return true;
+    case SetMapMode:
+        context.SetMapMode(r.I32(8));
+        return true;
+    case SetWorldTransform:
+        context.SetWorldTransform(Xform(r, 8));
+        return true;
+    case ModifyWorldTransform:
+        context.ModifyWorldTransform(Xform(r, 8), static_cast<int>(r.U32(32)));
+        return true;
+    case SetBkMode:
+        context.SetBkMode(r.U32(8));
+        return true;
+    case SetPolyFillMode:
+        context.SetPolyFillMode(r.U32(8));
+        return true;
+    case SetTextAlign:
+        context.SetTextAlign(r.U32(8));
+        return true;
+    case SetStretchBltMode:
+        context.SetStretchBltMode(r.U32(8));
+        return true;
+    case SetTextColor:
+        context.SetTextColor(r.U32(8));
+        return true;
+    case SetBkColor:
+        context.SetBkColor(r.U32(8));
+        return true;
+    case SetArcDirection:
+        context.SetArcDirection(r.U32(8));
+        return true;
+    case SaveDc:
+        context.SaveDc();
+        return true;
+    case RestoreDc:
+        context.RestoreDc(r.I32(8));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayObjectRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case SelectObject:
+        if (const std::optional<GdiObject> object = Lookup(r.U32(8))) {
+            context.SelectObject(*object);
+        }
+        return true;
+    case DeleteObject:
+        m_objects.Delete(r.U32(8));
+        return true;
+    case CreatePen:
+        CreateObject(r.U32(8), ReadLogPen(r, 12, GdiLayout::Emf));
+        return true;
+    case ExtCreatePen: {
+        GdiPen pen;
+        pen.style = r.U32(28);
+        pen.width = r.U32(32);
+        pen.color = ColorFromRef(r.U32(40));
+        if (r.U32(36) == 1) { // a pen drawn with the null brush draws nothing
+            pen.style = GdiPen::Null;
+        }
+        CreateObject(r.U32(8), pen);
+        return true;
+    }
+    case CreateBrushIndirect:
+        CreateObject(r.U32(8), ReadLogBrush(r, 12, GdiLayout::Emf));
+        return true;
+    case CreateMonoBrush:
+    case CreateDibPatternBrushPt: {
+        const auto usage =
+            r.U32(12) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
+        GdiBrush brush;
+        brush.kind = GdiBrush::Kind::Pattern;
+        brush.pattern =
+            DibDecoder::Decode(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), usage).image;
+        if (type == CreateMonoBrush && !brush.pattern.isNull()) {
+            // A monochrome brush takes the text colour for its 0 bits and the background
+            // colour for its 1 bits.
+            const GdiContext::State &state = context.state();
+            QImage mono = brush.pattern.convertToFormat(QImage::Format_Mono);
+            mono.setColorTable({state.textColor.rgb(), state.backgroundColor.rgb()});
+            brush.pattern = mono.convertToFormat(QImage::Format_RGB32);
+        }
+        CreateObject(r.U32(8), brush);
+        return true;
+    }
+    case ExtCreateFontIndirectW:
+        CreateObject(r.U32(8), ReadLogFont(r, 12, GdiLayout::Emf));
+        return true;
+    case CreatePalette:
+    case CreateColorSpace:
+    case CreateColorSpaceW:
+        CreateObject(r.U32(8), GdiUnused{});
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayDrawingRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
     switch (type) {
     case PolyBezier:
     case Polygon:
@@ -416,17 +533,17 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
             context.PolylineTo(points);
             break;
         }
-        return;
+        return true;
     }
     case PolyPolyline:
     case PolyPolyline16:
         context.PolyPolyline(
             Figures(r, type == PolyPolyline16 ? PointSize::Short : PointSize::Long));
-        return;
+        return true;
     case PolyPolygon:
     case PolyPolygon16:
         context.PolyPolygon(Figures(r, type == PolyPolygon16 ? PointSize::Short : PointSize::Long));
-        return;
+        return true;
     case PolyDraw:
     case PolyDraw16: {
         const bool small = type == PolyDraw16;
@@ -435,188 +552,29 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         const std::size_t typesAt = 28 + count * (small ? 4 : 8);
         const QByteArrayView types = r.Bytes(typesAt, count);
         context.PolyDraw(points, std::vector<std::uint8_t>(types.begin(), types.end()));
-        return;
+        return true;
     }
-    case SetWindowExtEx:
-        context.SetWindowExt(QSizeF(r.I32(8), r.I32(12)));
-        return;
-    case SetWindowOrgEx:
-        context.SetWindowOrg(PointL(r, 8));
-        return;
-    case SetViewportExtEx:
-        context.SetViewportExt(QSizeF(r.I32(8), r.I32(12)));
-        return;
-    case SetViewportOrgEx:
-        context.SetViewportOrg(PointL(r, 8));
-        return;
-    case ScaleViewportExtEx:
-        context.ScaleViewportExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
-        return;
-    case ScaleWindowExtEx:
-        context.ScaleWindowExt(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
-        return;
-    case SetMapMode:
-        context.SetMapMode(r.I32(8));
-        return;
     case SetPixelV:
         context.SetPixel(PointL(r, 8), ColorFromRef(r.U32(16)));
-        return;
-    case SetBkMode: {
-        const std::uint32_t mode = r.U32(8);
-        if (mode == 1 || mode == 2) {
-            state.backgroundMode = static_cast<GdiContext::BackgroundMode>(mode);
-        }
-        return;
-    }
-    case SetPolyFillMode: {
-        const std::uint32_t mode = r.U32(8);
-        if (mode == 1 || mode == 2) {
-            state.fillRule = mode == 1 ? Qt::OddEvenFill : Qt::WindingFill;
-        }
-        return;
-    }
-    case SetTextAlign:
-        state.textAlign = r.U32(8);
-        return;
-    case SetStretchBltMode:
-        state.smoothStretch = r.U32(8) == HalftoneStretch;
-        return;
-    case SetTextColor:
-        state.textColor = ColorFromRef(r.U32(8));
-        return;
-    case SetBkColor:
-        state.backgroundColor = ColorFromRef(r.U32(8));
-        return;
-    case SetArcDirection:
-        state.clockwise = r.U32(8) == 2;
-        return;
-    case OffsetClipRgn:
-        context.OffsetClip(PointL(r, 8));
-        return;
+        return true;
     case MoveToEx:
         context.MoveTo(PointL(r, 8));
-        return;
+        return true;
     case LineTo:
         context.LineTo(PointL(r, 8));
-        return;
-    case ExcludeClipRect:
-        context.ExcludeClipRect(RectL(r, 8));
-        return;
-    case IntersectClipRect:
-        context.IntersectClipRect(RectL(r, 8));
-        return;
-    case SaveDc:
-        context.SaveDc();
-        return;
-    case RestoreDc:
-        context.RestoreDc(r.I32(8));
-        return;
-    case SetWorldTransform:
-        context.SetWorldTransform(Xform(r, 8));
-        return;
-    case ModifyWorldTransform:
-        context.ModifyWorldTransform(Xform(r, 8), static_cast<int>(r.U32(32)));
-        return;
-    case SelectObject:
-        Select(context, r.U32(8));
-        return;
-    case DeleteObject: {
-        const std::uint32_t index = r.U32(8);
-        if (index < m_objects.size()) {
-            m_objects[index].reset();
-        }
-        return;
-    }
-    case CreatePen: {
-        GdiPen pen;
-        pen.style = r.U32(12);
-        pen.width = r.I32(16);
-        pen.color = ColorFromRef(r.U32(24));
-        CreateObject(r.U32(8), pen);
-        return;
-    }
-    case ExtCreatePen: {
-        GdiPen pen;
-        pen.style = r.U32(28);
-        pen.width = r.U32(32);
-        pen.color = ColorFromRef(r.U32(40));
-        if (r.U32(36) == 1) { // a pen drawn with the null brush draws nothing
-            pen.style = GdiPen::Null;
-        }
-        CreateObject(r.U32(8), pen);
-        return;
-    }
-    case CreateBrushIndirect: {
-        GdiBrush brush;
-        const std::uint32_t style = r.U32(12);
-        brush.color = ColorFromRef(r.U32(16));
-        brush.kind = style == 1   ? GdiBrush::Kind::Null
-                     : style == 2 ? GdiBrush::Kind::Hatched
-                                  : GdiBrush::Kind::Solid;
-        brush.hatch = static_cast<int>(std::min<std::uint32_t>(r.U32(20), 5));
-        CreateObject(r.U32(8), brush);
-        return;
-    }
-    case CreateMonoBrush:
-    case CreateDibPatternBrushPt: {
-        const auto usage =
-            r.U32(12) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
-        GdiBrush brush;
-        brush.kind = GdiBrush::Kind::Pattern;
-        brush.pattern =
-            DibDecoder::Decode(r, r.U32(16), r.U32(20), r.U32(24), r.U32(28), usage).image;
-        if (type == CreateMonoBrush && !brush.pattern.isNull()) {
-            // A monochrome brush takes the text colour for its 0 bits and the background
-            // colour for its 1 bits.
-            QImage mono = brush.pattern.convertToFormat(QImage::Format_Mono);
-            mono.setColorTable({state.textColor.rgb(), state.backgroundColor.rgb()});
-            brush.pattern = mono.convertToFormat(QImage::Format_RGB32);
-        }
-        CreateObject(r.U32(8), brush);
-        return;
-    }
-    case ExtCreateFontIndirectW: {
-        GdiFont font;
-        font.height = r.I32(12);
-        font.width = r.I32(16);
-        font.escapement = r.I32(20);
-        font.weight = r.I32(28);
-        font.italic = r.U8(32) != 0;
-        font.underline = r.U8(33) != 0;
-        font.strikeOut = r.U8(34) != 0;
-        font.charSet = r.U8(35);
-        const std::size_t faceAt = 40;
-        const std::size_t chars =
-            std::min<std::size_t>(32, (r.size() - std::min(r.size(), faceAt)) / 2);
-        QString face;
-        for (std::size_t i = 0; i < chars; ++i) {
-            const char16_t c = r.U16(faceAt + i * 2);
-            if (c == 0) {
-                break;
-            }
-            face.append(QChar(c));
-        }
-        font.face = face;
-        CreateObject(r.U32(8), font);
-        return;
-    }
-    case CreatePalette:
-    case CreateColorSpace:
-    case CreateColorSpaceW:
-        CreateObject(r.U32(8), GdiUnused{});
-        return;
+        return true;
     case AngleArc:
         context.AngleArc(PointL(r, 8), r.U32(16), r.F32(20), r.F32(24));
-        return;
+        return true;
     case Ellipse:
         context.Ellipse(RectL(r, 8));
-        return;
+        return true;
     case Rectangle:
         context.Rectangle(RectL(r, 8));
-        return;
+        return true;
     case RoundRect:
         context.RoundRect(RectL(r, 8), QSizeF(r.I32(24), r.I32(28)));
-        return;
+        return true;
     case Arc:
     case Chord:
     case Pie:
@@ -626,66 +584,93 @@ void EmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
                                          : type == Pie   ? GdiContext::ArcKind::Pie
                                                          : GdiContext::ArcKind::ArcTo;
         context.Arc(RectL(r, 8), PointL(r, 24), PointL(r, 32), kind);
-        return;
+        return true;
     }
-    case BeginPath:
-        context.BeginPath();
-        return;
-    case EndPath:
-        context.EndPath();
-        return;
-    case CloseFigure:
-        context.CloseFigure();
-        return;
-    case FillPath:
-        context.FillPath();
-        return;
-    case StrokeAndFillPath:
-        context.StrokeAndFillPath();
-        return;
-    case StrokePath:
-        context.StrokePath();
-        return;
-    case SelectClipPath:
-        context.SelectClipPath(static_cast<int>(r.U32(8)));
-        return;
-    case AbortPath:
-        context.AbortPath();
-        return;
     case FillRgn: {
         const std::uint32_t brushIndex = r.U32(28);
         const std::vector<QRectF> rects = RegionRects(r, 32, r.U32(24));
-        GdiObject object;
-        if (brushIndex & StockObject) {
-            object = Stock(brushIndex & ~StockObject);
-        } else if (brushIndex < m_objects.size() && m_objects[brushIndex]) {
-            object = *m_objects[brushIndex];
-        }
-        if (const auto *brush = std::get_if<GdiBrush>(&object)) {
+        const std::optional<GdiObject> object = Lookup(brushIndex);
+        if (const auto *brush = object ? std::get_if<GdiBrush>(&*object) : nullptr) {
             context.FillRects(rects, *brush);
         }
-        return;
+        return true;
     }
     case PaintRgn:
-        context.FillRects(RegionRects(r, 28, r.U32(24)), state.brush);
-        return;
+        context.FillRects(RegionRects(r, 28, r.U32(24)), context.state().brush);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayPathRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case BeginPath:
+        context.BeginPath();
+        return true;
+    case EndPath:
+        context.EndPath();
+        return true;
+    case CloseFigure:
+        context.CloseFigure();
+        return true;
+    case FillPath:
+        context.FillPath();
+        return true;
+    case StrokeAndFillPath:
+        context.StrokeAndFillPath();
+        return true;
+    case StrokePath:
+        context.StrokePath();
+        return true;
+    case SelectClipPath:
+        context.SelectClipPath(static_cast<int>(r.U32(8)));
+        return true;
+    case AbortPath:
+        context.AbortPath();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayClipRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case OffsetClipRgn:
+        context.OffsetClip(PointL(r, 8));
+        return true;
+    case ExcludeClipRect:
+        context.ExcludeClipRect(RectL(r, 8));
+        return true;
+    case IntersectClipRect:
+        context.IntersectClipRect(RectL(r, 8));
+        return true;
     case ExtSelectClipRgn:
         context.SelectClipRegion(RegionRects(r, 16, r.U32(8)), static_cast<int>(r.U32(12)));
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EmfPlayer::PlayOutputRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
     case ExtTextOutA:
     case ExtTextOutW:
         DrawText(context, r,
                  type == ExtTextOutW ? TextEncoding::Utf16 : TextEncoding::CharacterSet);
-        return;
+        return true;
     case BitBlt:
     case StretchBlt:
     case SetDiBitsToDevice:
     case StretchDiBits:
         DrawBitmapRecord(context, r, type);
-        return;
+        return true;
     default:
-        // Comments, palettes, colour management, the records of later systems: skipped.
-        return;
+        return false;
     }
 }
 
@@ -756,7 +741,7 @@ void EmfPlayer::DrawBitmapRecord(GdiContext &context, const RecordReader &r, std
             sourceTransform.determinant() != 0) {
             source = sourceTransform.mapRect(source);
         }
-        context.DrawBitmap(destination, dib.image, source, rop);
+        context.DrawDib(destination, dib, source, GdiContext::SourceRows::FromTop, rop);
         return;
     }
     // StretchDIBits and SetDIBitsToDevice: the source counts pixels of the bitmap, from its
@@ -776,10 +761,7 @@ void EmfPlayer::DrawBitmapRecord(GdiContext &context, const RecordReader &r, std
     }
     const DibDecoder::Result dib =
         DibDecoder::Decode(r, r.U32(48), bmiSize, r.U32(56), r.U32(60), usage);
-    if (dib.bottomUp && !dib.image.isNull()) {
-        source.moveTop(dib.image.height() - source.y() - source.height());
-    }
-    context.DrawBitmap(destination, dib.image, source, rop);
+    context.DrawDib(destination, dib, source, GdiContext::SourceRows::FromStoredBottom, rop);
 }
 
 } // namespace tavelin

@@ -37,17 +37,26 @@ private:
     enum class TextEncoding { CharacterSet, Utf16 };
 
     void PlayRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    // The families of records: mapping, modes and saved states; objects; lines, shapes and
+    // regions; the path bracket; clipping; text and bitmaps.
+    bool PlayStateRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayObjectRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayDrawingRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayPathRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayClipRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
+    bool PlayOutputRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
     void DrawText(GdiContext &context, const RecordReader &record, TextEncoding encoding);
     void DrawBitmapRecord(GdiContext &context, const RecordReader &record, std::uint32_t type);
     void CreateObject(std::uint32_t index, GdiObject object);
-    void Select(GdiContext &context, std::uint32_t index);
+    // The object a record names: a stock object or one from the table.
+    std::optional<GdiObject> Lookup(std::uint32_t index) const;
 
     QByteArrayView m_bytes;
     std::size_t m_end = 0;
     QSizeF m_pixelsPerMillimetre;
     QRectF m_frameMillimetres; // hundredths of a millimetre; empty when the header has none
     QRectF m_frame{0, 0, 1, 1};
-    std::vector<std::optional<GdiObject>> m_objects;
+    GdiObjectTable m_objects;
 };
 
 } // namespace tavelin

@@ -12,6 +12,9 @@ namespace tavelin {
 
 namespace {
 
+// The stretch mode that blends pixels; the others pick them.
+constexpr std::uint32_t HalftoneStretch = 4;
+
 // Raster operations the player knows.
 constexpr std::uint32_t RopSrcCopy = 0x00CC0020;
 constexpr std::uint32_t RopSrcAnd = 0x008800C6;
@@ -93,6 +96,43 @@ void GdiContext::SetDeviceResolution(const QSizeF &pixelsPerMillimetre)
         Finite(pixelsPerMillimetre.width()) && Finite(pixelsPerMillimetre.height())) {
         m_pixelsPerMillimetre = pixelsPerMillimetre;
     }
+}
+
+// ---- Objects, modes and colours ----
+
+void GdiContext::SelectObject(const GdiObject &object)
+{
+    if (const auto *pen = std::get_if<GdiPen>(&object)) {
+        m_state.pen = *pen;
+    } else if (const auto *brush = std::get_if<GdiBrush>(&object)) {
+        m_state.brush = *brush;
+    } else if (const auto *font = std::get_if<GdiFont>(&object)) {
+        m_state.font = *font;
+    }
+}
+
+void GdiContext::SetBkMode(std::uint32_t mode)
+{
+    if (mode == 1 || mode == 2) {
+        m_state.backgroundMode = static_cast<BackgroundMode>(mode);
+    }
+}
+
+void GdiContext::SetPolyFillMode(std::uint32_t mode)
+{
+    if (mode == 1 || mode == 2) {
+        m_state.fillRule = mode == 1 ? Qt::OddEvenFill : Qt::WindingFill;
+    }
+}
+
+void GdiContext::SetStretchBltMode(std::uint32_t mode)
+{
+    m_state.smoothStretch = mode == HalftoneStretch;
+}
+
+void GdiContext::SetArcDirection(std::uint32_t direction)
+{
+    m_state.clockwise = direction == 2;
 }
 
 // ---- Mapping ----
@@ -681,6 +721,8 @@ void GdiContext::SetPixel(QPointF point, const QColor &color)
     m_painter->fillRect(QRectF(std::round(at.x()), std::round(at.y()), 1, 1), color);
 }
 
+// ---- Text ----
+
 void GdiContext::TextOut(QPointF reference, const QString &text,
                          const std::vector<double> &advances, std::uint32_t options,
                          const std::optional<QRectF> &rect)
@@ -716,8 +758,27 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
     if (text.isEmpty()) {
         return;
     }
+    const std::optional<TextFont> font = MakeTextFont(full);
+    if (!font) {
+        return;
+    }
+    const double sx = std::hypot(full.m11(), full.m12());
+    const TextLayout layout = LayOutText(text, advances, *font, sx, full.map(origin));
+    PaintText(text, *font, layout, options, rect, full);
 
-    const QPointF at = full.map(origin);
+    if (updateCp) {
+        const double logical = layout.total * font->toText / (sx > 0 ? sx : 1);
+        const std::uint32_t horizontal = m_state.textAlign & AlignCenter;
+        if (horizontal == 0) {
+            m_state.position.rx() += logical;
+        } else if (horizontal == AlignRight) {
+            m_state.position.rx() -= logical;
+        }
+    }
+}
+
+std::optional<GdiContext::TextFont> GdiContext::MakeTextFont(const QTransform &full) const
+{
     const double sx = std::hypot(full.m11(), full.m12());
     const double sy = std::hypot(full.m21(), full.m22());
     const GdiFont &gdi = m_state.font;
@@ -740,9 +801,10 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
         em = 13 * std::abs(m_deviceToTarget.m22());
     }
     if (!(em >= 0.5)) {
-        return;
+        return std::nullopt;
     }
     em = std::min(em, 2000.0);
+    // Qt takes whole pixel sizes; the rest of the em is a scaling of the text.
     const int pixels = std::max(1, static_cast<int>(std::lround(em)));
     font.setPixelSize(pixels);
     const double residual = em / pixels;
@@ -754,44 +816,55 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
             stretch = std::clamp(std::abs(gdi.width) * sx / (average * residual), 0.05, 20.0);
         }
     }
-    const double toText = stretch * residual; // text-space units per target pixel, inverted
-    double total = 0;
-    std::vector<double> steps;
+    return TextFont{font, metrics, stretch * residual, residual};
+}
+
+GdiContext::TextLayout GdiContext::LayOutText(const QString &text,
+                                              const std::vector<double> &advances,
+                                              const TextFont &font, double sx, QPointF at) const
+{
+    const QFontMetricsF &metrics = font.metrics;
+    TextLayout layout;
     if (!advances.empty()) {
         for (double a : advances) {
-            steps.push_back(a * sx / toText);
+            layout.steps.push_back(a * sx / font.toText);
         }
         // Characters without an advance of their own take the font's.
-        for (qsizetype i = static_cast<qsizetype>(steps.size()); i < text.size(); ++i) {
-            steps.push_back(metrics.horizontalAdvance(text.at(i)));
+        for (qsizetype i = static_cast<qsizetype>(layout.steps.size()); i < text.size(); ++i) {
+            layout.steps.push_back(metrics.horizontalAdvance(text.at(i)));
         }
         for (qsizetype i = 0; i < text.size(); ++i) {
-            total += steps[static_cast<std::size_t>(i)];
+            layout.total += layout.steps[static_cast<std::size_t>(i)];
         }
     } else {
-        total = metrics.horizontalAdvance(text);
+        layout.total = metrics.horizontalAdvance(text);
     }
 
-    QTransform placement;
-    placement.translate(at.x(), at.y());
-    placement.rotate(-gdi.escapement / 10.0);
-    placement.scale(toText, residual);
+    layout.placement.translate(at.x(), at.y());
+    layout.placement.rotate(-m_state.font.escapement / 10.0);
+    layout.placement.scale(font.toText, font.residual);
 
-    double x0 = 0;
     const std::uint32_t horizontal = m_state.textAlign & AlignCenter;
     if (horizontal == AlignCenter) {
-        x0 = -total / 2;
+        layout.x0 = -layout.total / 2;
     } else if (horizontal == AlignRight) {
-        x0 = -total;
+        layout.x0 = -layout.total;
     }
-    double baseline = metrics.ascent();
+    layout.baseline = metrics.ascent();
     const std::uint32_t vertical = m_state.textAlign & AlignBaseline;
     if (vertical == AlignBaseline) {
-        baseline = 0;
+        layout.baseline = 0;
     } else if (vertical == AlignBottom) {
-        baseline = -metrics.descent();
+        layout.baseline = -metrics.descent();
     }
+    return layout;
+}
 
+void GdiContext::PaintText(const QString &text, const TextFont &font, const TextLayout &layout,
+                           std::uint32_t options, const std::optional<QRectF> &rect,
+                           const QTransform &full)
+{
+    const QFontMetricsF &metrics = font.metrics;
     m_painter->save();
     if (rect && (options & TextClipped)) {
         QPainterPath box;
@@ -799,43 +872,36 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
         m_painter->setTransform(QTransform());
         m_painter->setClipPath(full.map(box), Qt::IntersectClip);
     }
-    m_painter->setTransform(placement);
+    m_painter->setTransform(layout.placement);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (m_state.backgroundMode == BackgroundMode::Opaque) {
-        m_painter->fillRect(
-            QRectF(x0, baseline - metrics.ascent(), total, metrics.ascent() + metrics.descent()),
-            m_state.backgroundColor);
+        m_painter->fillRect(QRectF(layout.x0, layout.baseline - metrics.ascent(), layout.total,
+                                   metrics.ascent() + metrics.descent()),
+                            m_state.backgroundColor);
     }
-    m_painter->setFont(font);
+    m_painter->setFont(font.font);
     m_painter->setPen(m_state.textColor);
     m_painter->setBackgroundMode(Qt::TransparentMode);
-    if (steps.empty()) {
-        m_painter->drawText(QPointF(x0, baseline), text);
+    if (layout.steps.empty()) {
+        m_painter->drawText(QPointF(layout.x0, layout.baseline), text);
     } else {
-        double x = x0;
+        double x = layout.x0;
         for (qsizetype i = 0; i < text.size(); ++i) {
             qsizetype length = 1;
             if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
                 length = 2;
             }
-            m_painter->drawText(QPointF(x, baseline), text.mid(i, length));
+            m_painter->drawText(QPointF(x, layout.baseline), text.mid(i, length));
             for (qsizetype k = 0; k < length; ++k) {
-                x += steps[static_cast<std::size_t>(i + k)];
+                x += layout.steps[static_cast<std::size_t>(i + k)];
             }
             i += length - 1;
         }
     }
     m_painter->restore();
-
-    if (updateCp) {
-        const double logical = total * toText / (sx > 0 ? sx : 1);
-        if (horizontal == 0) {
-            m_state.position.rx() += logical;
-        } else if (horizontal == AlignRight) {
-            m_state.position.rx() -= logical;
-        }
-    }
 }
+
+// ---- Bitmaps ----
 
 void GdiContext::DrawBitmap(const QRectF &destination, const QImage &image, const QRectF &source,
                             std::uint32_t rasterOperation)
@@ -905,6 +971,15 @@ void GdiContext::DrawBitmap(const QRectF &destination, const QImage &image, cons
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_state.smoothStretch);
     m_painter->drawImage(source, image, source);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void GdiContext::DrawDib(const QRectF &destination, const DibDecoder::Result &dib, QRectF source,
+                         SourceRows rows, std::uint32_t rasterOperation)
+{
+    if (rows == SourceRows::FromStoredBottom && dib.bottomUp && !dib.image.isNull()) {
+        source.moveTop(dib.image.height() - source.y() - source.height());
+    }
+    DrawBitmap(destination, dib.image, source, rasterOperation);
 }
 
 void GdiContext::PatternBlit(const QRectF &destination, std::uint32_t rasterOperation)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "dibdecoder.h"
 #include "gdiobjects.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
@@ -92,6 +95,16 @@ public:
     State &state() { return m_state; }
     const State &state() const { return m_state; }
 
+    // Objects, modes and colours, as the records give them; values out of range change nothing.
+    void SelectObject(const GdiObject &object);
+    void SetBkMode(std::uint32_t mode);       // 1 transparent, 2 opaque
+    void SetPolyFillMode(std::uint32_t mode); // 1 alternate, 2 winding
+    void SetTextAlign(std::uint32_t align) { m_state.textAlign = align; }
+    void SetStretchBltMode(std::uint32_t mode);
+    void SetArcDirection(std::uint32_t direction); // 2 clockwise
+    void SetBkColor(std::uint32_t colorRef) { m_state.backgroundColor = ColorFromRef(colorRef); }
+    void SetTextColor(std::uint32_t colorRef) { m_state.textColor = ColorFromRef(colorRef); }
+
     // Mapping.
     void SetMapMode(int mode);
     void SetWindowOrg(QPointF origin) { m_state.windowOrg = origin; }
@@ -133,6 +146,13 @@ public:
     // width and height may be negative to mirror), combined by a ternary raster operation.
     void DrawBitmap(const QRectF &destination, const QImage &image, const QRectF &source,
                     std::uint32_t rasterOperation);
+    // How a record counts the rows of its source rectangle: from the top of the bitmap, as the
+    // blits do, or as the records that copy bits do, from the bottom row of a bitmap stored
+    // bottom-up.
+    enum class SourceRows { FromTop, FromStoredBottom };
+    // A decoded bitmap drawn like DrawBitmap; nothing when it could not be decoded.
+    void DrawDib(const QRectF &destination, const DibDecoder::Result &dib, QRectF source,
+                 SourceRows rows, std::uint32_t rasterOperation);
     // A raster operation without a source bitmap: the brush, black, white or inverting.
     void PatternBlit(const QRectF &destination, std::uint32_t rasterOperation);
     // Rectangles in logical units filled with `brush`.
@@ -173,6 +193,32 @@ private:
     QPen MakePen(const QTransform &full) const;
     QBrush MakeBrush(const QTransform &full) const;
     QPainterPath ArcPath(const QRectF &box, QPointF start, QPointF end, ArcKind kind) const;
+
+    // Text is drawn in its own space: the font at a whole pixel size, scaled by what is left of
+    // the em and by the width the font asks for, turned by its escapement.
+    struct TextFont {
+        QFont font;
+        QFontMetricsF metrics;
+        double toText = 1;   // target pixels per text-space unit across
+        double residual = 1; // target pixels per text-space unit down
+    };
+    struct TextLayout {
+        QTransform placement;      // text space onto the target
+        std::vector<double> steps; // each character's advance; empty for the font's own
+        double total = 0;          // the advance of the whole text
+        double x0 = 0;             // where the text starts, by the alignment
+        double baseline = 0;       // where the baseline runs, by the alignment
+    };
+    // The selected font at the size the mapping `full` gives it; none when it is too small to
+    // draw.
+    std::optional<TextFont> MakeTextFont(const QTransform &full) const;
+    // Places `text` at `at` (target pixels) by the advances (logical units, scaled by `sx`
+    // target pixels per unit) and the alignment.
+    TextLayout LayOutText(const QString &text, const std::vector<double> &advances,
+                          const TextFont &font, double sx, QPointF at) const;
+    void PaintText(const QString &text, const TextFont &font, const TextLayout &layout,
+                   std::uint32_t options, const std::optional<QRectF> &rect,
+                   const QTransform &full);
 
     QPainter *m_painter = nullptr;
     QRectF m_target;

@@ -4,8 +4,11 @@
 #include <QImage>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <variant>
+#include <vector>
 
 namespace tavelin {
 
@@ -77,5 +80,39 @@ struct GdiFont {
 // their slot as Unused, so the numbering of later objects stays right.
 struct GdiUnused {};
 using GdiObject = std::variant<GdiUnused, GdiPen, GdiBrush, GdiFont>;
+
+// The objects a metafile has created, by slot. A Windows metafile gives each new object the
+// lowest free slot; an enhanced one names the slot itself.
+class GdiObjectTable {
+public:
+    // More slots than a file may ask for are never kept.
+    static constexpr std::size_t MaxSlots = 65536;
+
+    // Empties the table and makes room for `count` objects.
+    void Reset(std::size_t count);
+    // Puts `object` in the lowest free slot; the table grows when none is free.
+    void Add(GdiObject object);
+    // Puts `object` in `slot`, replacing what was there; a slot from MaxSlots on is ignored.
+    void Put(std::size_t slot, GdiObject object);
+    void Delete(std::size_t slot);
+    // The object in `slot`, or null when the slot is empty.
+    const GdiObject *Find(std::size_t slot) const;
+
+private:
+    std::vector<std::optional<GdiObject>> m_slots;
+    std::size_t m_firstFree = 0; // no slot below it is free
+};
+
+class RecordReader;
+
+// How a record lays out a logical pen, brush or font: with 16-bit fields and the face name in
+// the font's character set (a Windows metafile), or with 32-bit fields and the face name in
+// UTF-16 (an enhanced metafile).
+enum class GdiLayout { Wmf, Emf };
+
+// The logical pen, brush and font that start at byte `at` of a record.
+GdiPen ReadLogPen(const RecordReader &record, std::size_t at, GdiLayout layout);
+GdiBrush ReadLogBrush(const RecordReader &record, std::size_t at, GdiLayout layout);
+GdiFont ReadLogFont(const RecordReader &record, std::size_t at, GdiLayout layout);
 
 } // namespace tavelin

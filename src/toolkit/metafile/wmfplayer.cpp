@@ -8,7 +8,6 @@
 
 #include <QPolygonF>
 
-#include <algorithm>
 #include <cmath>
 
 namespace tavelin {
@@ -18,7 +17,6 @@ namespace {
 constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t PlaceableSize = 22;
 constexpr std::size_t HeaderSize = 18;
-constexpr std::size_t MaxObjects = 65536;
 
 // Record functions.
 enum Function : std::uint16_t {
@@ -73,7 +71,7 @@ enum Function : std::uint16_t {
     StretchDib = 0x0F43,
 };
 
-constexpr int HalftoneStretch = 4;
+constexpr std::uint32_t SrcCopy = 0x00CC0020;
 constexpr std::uint16_t TextOptionsWithRect = 0x0006; // opaque or clipped
 constexpr std::uint16_t TextPairs = 0x2000;           // advances come as x and y pairs
 
@@ -107,12 +105,6 @@ QPolygonF PointsAt(const RecordReader &r, std::size_t offset, std::size_t count)
         points << QPointF(r.I16(offset + i * 4), r.I16(offset + i * 4 + 2));
     }
     return points;
-}
-
-QString FaceName(QByteArrayView bytes, std::uint8_t charSet)
-{
-    const qsizetype end = bytes.indexOf('\0');
-    return TextFromCharset(end < 0 ? bytes : bytes.first(end), charSet);
 }
 
 } // namespace
@@ -174,8 +166,7 @@ void WmfPlayer::Play(GdiContext &context)
     context.SetWindowExt(m_frame.size());
     context.SetViewportOrg(m_frame.topLeft());
     context.SetViewportExt(m_frame.size());
-    m_objects.assign(std::min(m_objectCount, MaxObjects), std::nullopt);
-    m_firstFree = 0;
+    m_objects.Reset(m_objectCount);
 
     std::size_t offset = m_firstRecord + HeaderSize;
     while (offset < static_cast<std::size_t>(m_bytes.size())) {
@@ -200,81 +191,51 @@ void WmfPlayer::Play(GdiContext &context)
     }
 }
 
-void WmfPlayer::AddObject(GdiObject object)
-{
-    // A new object takes the lowest free slot.
-    while (m_firstFree < m_objects.size() && m_objects[m_firstFree]) {
-        ++m_firstFree;
-    }
-    if (m_firstFree < m_objects.size()) {
-        m_objects[m_firstFree++] = std::move(object);
-        return;
-    }
-    // More objects than the header announced: the table grows rather than losing them.
-    if (m_objects.size() < MaxObjects) {
-        m_objects.emplace_back(std::move(object));
-        m_firstFree = m_objects.size();
-    }
-}
-
-void WmfPlayer::Select(GdiContext &context, std::uint16_t index)
-{
-    if (index >= m_objects.size() || !m_objects[index]) {
-        return;
-    }
-    GdiContext::State &state = context.state();
-    if (const auto *pen = std::get_if<GdiPen>(&*m_objects[index])) {
-        state.pen = *pen;
-    } else if (const auto *brush = std::get_if<GdiBrush>(&*m_objects[index])) {
-        state.brush = *brush;
-    } else if (const auto *font = std::get_if<GdiFont>(&*m_objects[index])) {
-        state.font = *font;
-    }
-}
-
 void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
 {
-    GdiContext::State &state = context.state();
+    // Each family of records says whether the record was one of its own; those of none
+    // (palettes, regions, escapes, the viewport and map mode, which the stretching decides)
+    // are skipped.
+    [[maybe_unused]] const bool known =
+        PlayStateRecord(context, r, function) || PlayObjectRecord(context, r, function) ||
+        PlayDrawingRecord(context, r, function) || PlayClipRecord(context, r, function) ||
+        PlayOutputRecord(context, r, function);
+}
+
+bool WmfPlayer::PlayStateRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
     switch (function) {
     case SaveDc:
         context.SaveDc();
-        return;
+        return true;
     case RestoreDc:
         context.RestoreDc(Word(r, 0));
-        return;
-    case SetBkMode: {
-        const int mode = r.U16(6);
-        if (mode == 1 || mode == 2) {
-            state.backgroundMode = static_cast<GdiContext::BackgroundMode>(mode);
-        }
-        return;
-    }
-    case SetPolyFillMode: {
-        const int mode = r.U16(6);
-        if (mode == 1 || mode == 2) {
-            state.fillRule = mode == 1 ? Qt::OddEvenFill : Qt::WindingFill;
-        }
-        return;
-    }
+        return true;
+    case SetBkMode:
+        context.SetBkMode(r.U16(6));
+        return true;
+    case SetPolyFillMode:
+        context.SetPolyFillMode(r.U16(6));
+        return true;
     case SetTextAlign:
-        state.textAlign = r.U16(6);
-        return;
+        context.SetTextAlign(r.U16(6));
+        return true;
     case SetStretchBltMode:
-        state.smoothStretch = r.U16(6) == HalftoneStretch;
-        return;
+        context.SetStretchBltMode(r.U16(6));
+        return true;
     case SetBkColor:
-        state.backgroundColor = ColorFromRef(r.U32(6));
-        return;
+        context.SetBkColor(r.U32(6));
+        return true;
     case SetTextColor:
-        state.textColor = ColorFromRef(r.U32(6));
-        return;
+        context.SetTextColor(r.U32(6));
+        return true;
     case SetWindowOrg: {
         const QPointF origin = PointAt(r, 0);
         if (!m_firstWindowOrg) {
             m_firstWindowOrg = origin;
         }
         context.SetWindowOrg(origin);
-        return;
+        return true;
     }
     case SetWindowExt: {
         const QSizeF extent(Word(r, 1), Word(r, 0));
@@ -282,20 +243,67 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
             m_firstWindowExt = extent;
         }
         context.SetWindowExt(extent);
-        return;
+        return true;
     }
     case OffsetWindowOrg:
-        context.SetWindowOrg(state.windowOrg + PointAt(r, 0));
-        return;
+        context.SetWindowOrg(context.state().windowOrg + PointAt(r, 0));
+        return true;
     case ScaleWindowExt:
         context.ScaleWindowExt(Word(r, 3), Word(r, 2), Word(r, 1), Word(r, 0));
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WmfPlayer::PlayObjectRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
+    switch (function) {
+    case CreatePenIndirect:
+        m_objects.Add(ReadLogPen(r, 6, GdiLayout::Wmf));
+        return true;
+    case CreateBrushIndirect:
+        m_objects.Add(ReadLogBrush(r, 6, GdiLayout::Wmf));
+        return true;
+    case DibCreatePatternBrush: {
+        const auto usage = r.U16(8) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
+        GdiBrush brush;
+        brush.kind = GdiBrush::Kind::Pattern;
+        brush.pattern = DibDecoder::DecodePacked(r, 10, usage).image;
+        m_objects.Add(brush);
+        return true;
+    }
+    case CreateFontIndirect:
+        m_objects.Add(ReadLogFont(r, 6, GdiLayout::Wmf));
+        return true;
+    case CreatePalette:
+    case CreatePatternBrush:
+    case CreateRegion:
+        m_objects.Add(GdiUnused{});
+        return true;
+    case SelectObject:
+        if (const GdiObject *object = m_objects.Find(r.U16(6))) {
+            context.SelectObject(*object);
+        }
+        return true;
+    case DeleteObject:
+        m_objects.Delete(r.U16(6));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WmfPlayer::PlayDrawingRecord(GdiContext &context, const RecordReader &r,
+                                  std::uint16_t function)
+{
+    switch (function) {
     case MoveTo:
         context.MoveTo(PointAt(r, 0));
-        return;
+        return true;
     case LineTo:
         context.LineTo(PointAt(r, 0));
-        return;
+        return true;
     case Polygon:
     case Polyline: {
         const QPolygonF points = PointsAt(r, 8, r.U16(6));
@@ -304,7 +312,7 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
         } else {
             context.Polyline(points);
         }
-        return;
+        return true;
     }
     case PolyPolygon: {
         const std::size_t count = r.U16(6);
@@ -317,17 +325,17 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
             at += points * 4;
         }
         context.PolyPolygon(polygons);
-        return;
+        return true;
     }
     case Rectangle:
         context.Rectangle(BoxAt(r, 0));
-        return;
+        return true;
     case RoundRect:
         context.RoundRect(BoxAt(r, 2), QSizeF(Word(r, 1), Word(r, 0)));
-        return;
+        return true;
     case Ellipse:
         context.Ellipse(BoxAt(r, 0));
-        return;
+        return true;
     case Arc:
     case Pie:
     case Chord: {
@@ -337,102 +345,56 @@ void WmfPlayer::PlayRecord(GdiContext &context, const RecordReader &r, std::uint
                                          : function == Pie ? GdiContext::ArcKind::Pie
                                                            : GdiContext::ArcKind::Chord;
         context.Arc(BoxAt(r, 4), start, end, kind);
-        return;
+        return true;
     }
     case SetPixel:
         context.SetPixel(PointAt(r, 2), ColorFromRef(r.U32(6)));
-        return;
-    case TextOut:
-        DrawText(context, r, TextRecord::Plain);
-        return;
-    case ExtTextOut:
-        DrawText(context, r, TextRecord::Extended);
-        return;
-    case CreatePenIndirect: {
-        GdiPen pen;
-        pen.style = r.U16(6);
-        pen.width = r.I16(8);
-        pen.color = ColorFromRef(r.U32(12));
-        AddObject(pen);
-        return;
+        return true;
+    default:
+        return false;
     }
-    case CreateBrushIndirect: {
-        GdiBrush brush;
-        const std::uint16_t style = r.U16(6);
-        brush.color = ColorFromRef(r.U32(8));
-        brush.kind = style == 1   ? GdiBrush::Kind::Null
-                     : style == 2 ? GdiBrush::Kind::Hatched
-                                  : GdiBrush::Kind::Solid;
-        brush.hatch = r.U16(12);
-        AddObject(brush);
-        return;
-    }
-    case DibCreatePatternBrush: {
-        const auto usage = r.U16(8) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
-        GdiBrush brush;
-        brush.kind = GdiBrush::Kind::Pattern;
-        brush.pattern = DibDecoder::DecodePacked(r, 10, usage).image;
-        AddObject(brush);
-        return;
-    }
-    case CreateFontIndirect: {
-        GdiFont font;
-        font.height = r.I16(6);
-        font.width = r.I16(8);
-        font.escapement = r.I16(10);
-        font.weight = r.I16(14);
-        font.italic = r.U8(16) != 0;
-        font.underline = r.U8(17) != 0;
-        font.strikeOut = r.U8(18) != 0;
-        font.charSet = r.U8(19);
-        const std::size_t faceAt = 24;
-        const std::size_t faceBytes =
-            std::min<std::size_t>(32, r.size() - std::min(r.size(), faceAt));
-        font.face = FaceName(r.Bytes(std::min(r.size(), faceAt), faceBytes), font.charSet);
-        AddObject(font);
-        return;
-    }
-    case CreatePalette:
-    case CreatePatternBrush:
-    case CreateRegion:
-        AddObject(GdiUnused{});
-        return;
-    case SelectObject:
-        Select(context, r.U16(6));
-        return;
-    case DeleteObject: {
-        const std::uint16_t index = r.U16(6);
-        if (index < m_objects.size()) {
-            m_objects[index].reset();
-            m_firstFree = std::min<std::size_t>(m_firstFree, index);
-        }
-        return;
-    }
+}
+
+bool WmfPlayer::PlayClipRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
+    switch (function) {
     case IntersectClipRect:
         context.IntersectClipRect(BoxAt(r, 0));
-        return;
+        return true;
     case ExcludeClipRect:
         context.ExcludeClipRect(BoxAt(r, 0));
-        return;
+        return true;
     case OffsetClipRgn:
         context.OffsetClip(PointAt(r, 0));
-        return;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WmfPlayer::PlayOutputRecord(GdiContext &context, const RecordReader &r, std::uint16_t function)
+{
+    switch (function) {
+    case TextOut:
+        DrawText(context, r, TextRecord::Plain);
+        return true;
+    case ExtTextOut:
+        DrawText(context, r, TextRecord::Extended);
+        return true;
     case PatBlt: {
         const std::uint32_t rop = r.U32(6);
         const QRectF box(Word(r, 5), Word(r, 4), Word(r, 3), Word(r, 2));
         context.PatternBlit(box, rop);
-        return;
+        return true;
     }
     case DibBitBlt:
     case DibStretchBlt:
     case StretchDib:
     case SetDibToDev:
         DrawDib(context, r, function);
-        return;
+        return true;
     default:
-        // Records the player does not draw (palettes, regions, escapes, the viewport and map
-        // mode, which the stretching decides) are skipped.
-        return;
+        return false;
     }
 }
 
@@ -474,48 +436,51 @@ void WmfPlayer::DrawText(GdiContext &context, const RecordReader &r, TextRecord 
 
 void WmfPlayer::DrawDib(GdiContext &context, const RecordReader &r, std::uint16_t function)
 {
-    // The forms without a bitmap have exactly the words of the fixed part; they paint with the
-    // brush or a constant colour.
-    const bool noBitmap = r.size() == (static_cast<std::size_t>(function >> 8) + 3) * 2;
-    const std::uint32_t rop = function == StretchDib || function == SetDibToDev ? 0 : r.U32(6);
+    using Rows = GdiContext::SourceRows;
     QRectF source;
     QRectF destination;
+    std::uint32_t rop = SrcCopy;
     std::size_t dibAt = 0;
     auto usage = DibColorUsage::RgbColors;
+    auto rows = Rows::FromTop; // the blits take the bitmap as a device surface
     switch (function) {
-    case DibBitBlt: {
-        // rop, ySrc, xSrc, [reserved], height, width, yDest, xDest
-        const std::size_t skip = noBitmap ? 1 : 0;
-        const double height = Word(r, 4 + skip);
-        const double width = Word(r, 5 + skip);
-        source = QRectF(Word(r, 3), Word(r, 2), width, height);
-        destination = QRectF(Word(r, 7 + skip), Word(r, 6 + skip), width, height);
-        dibAt = 6 + 16;
-        break;
-    }
+    case DibBitBlt:
     case DibStretchBlt: {
-        // rop, srcHeight, srcWidth, ySrc, xSrc, [reserved], destHeight, destWidth, yDest, xDest
+        // The forms without a bitmap have exactly the words of the fixed part, and a reserved
+        // word before the destination; they paint with the brush or a constant colour.
+        const bool noBitmap = r.size() == (static_cast<std::size_t>(function >> 8) + 3) * 2;
         const std::size_t skip = noBitmap ? 1 : 0;
-        source = QRectF(Word(r, 5), Word(r, 4), Word(r, 3), Word(r, 2));
-        destination =
-            QRectF(Word(r, 9 + skip), Word(r, 8 + skip), Word(r, 7 + skip), Word(r, 6 + skip));
-        dibAt = 6 + 20;
+        rop = r.U32(6);
+        if (function == DibBitBlt) {
+            // rop, ySrc, xSrc, [reserved], height, width, yDest, xDest
+            const double height = Word(r, 4 + skip);
+            const double width = Word(r, 5 + skip);
+            source = QRectF(Word(r, 3), Word(r, 2), width, height);
+            destination = QRectF(Word(r, 7 + skip), Word(r, 6 + skip), width, height);
+            dibAt = 6 + 16;
+        } else {
+            // rop, srcHeight, srcWidth, ySrc, xSrc, [reserved], destHeight, destWidth, yDest,
+            // xDest
+            source = QRectF(Word(r, 5), Word(r, 4), Word(r, 3), Word(r, 2));
+            destination =
+                QRectF(Word(r, 9 + skip), Word(r, 8 + skip), Word(r, 7 + skip), Word(r, 6 + skip));
+            dibAt = 6 + 20;
+        }
+        if (noBitmap) {
+            context.PatternBlit(destination, rop);
+            return;
+        }
         break;
     }
-    case StretchDib: {
+    case StretchDib:
         // rop, usage, srcHeight, srcWidth, ySrc, xSrc, destHeight, destWidth, yDest, xDest
         usage = r.U16(10) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
         source = QRectF(Word(r, 6), Word(r, 5), Word(r, 4), Word(r, 3));
         destination = QRectF(Word(r, 10), Word(r, 9), Word(r, 8), Word(r, 7));
+        rop = r.U32(6);
         dibAt = 6 + 22;
-        const std::uint32_t stretchRop = r.U32(6);
-        const DibDecoder::Result dib = DibDecoder::DecodePacked(r, dibAt, usage);
-        if (dib.bottomUp) {
-            source.moveTop(dib.image.height() - source.y() - source.height());
-        }
-        context.DrawBitmap(destination, dib.image, source, stretchRop);
-        return;
-    }
+        rows = Rows::FromStoredBottom;
+        break;
     case SetDibToDev: {
         // usage, scanCount, startScan, yDib, xDib, height, width, yDest, xDest
         usage = r.U16(6) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
@@ -524,23 +489,13 @@ void WmfPlayer::DrawDib(GdiContext &context, const RecordReader &r, std::uint16_
         source = QRectF(Word(r, 4), Word(r, 3), width, height);
         destination = QRectF(Word(r, 8), Word(r, 7), width, height);
         dibAt = 6 + 18;
-        const DibDecoder::Result dib = DibDecoder::DecodePacked(r, dibAt, usage);
-        if (dib.bottomUp) {
-            source.moveTop(dib.image.height() - source.y() - source.height());
-        }
-        context.DrawBitmap(destination, dib.image, source, 0x00CC0020);
-        return;
+        rows = Rows::FromStoredBottom;
+        break;
     }
     default:
         return;
     }
-    if (noBitmap) {
-        context.PatternBlit(destination, rop);
-        return;
-    }
-    // The blits take the bitmap as a device surface, whose rows count from the top.
-    const DibDecoder::Result dib = DibDecoder::DecodePacked(r, dibAt, usage);
-    context.DrawBitmap(destination, dib.image, source, rop);
+    context.DrawDib(destination, DibDecoder::DecodePacked(r, dibAt, usage), source, rows, rop);
 }
 
 } // namespace tavelin

@@ -40,19 +40,23 @@ private:
     };
 
     void PlayRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    // The families of records: the window, modes and saved states; objects; lines and shapes;
+    // clipping; text and bitmaps.
+    bool PlayStateRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayObjectRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayDrawingRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayClipRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
+    bool PlayOutputRecord(GdiContext &context, const RecordReader &record, std::uint16_t function);
     enum class TextRecord { Plain, Extended };
 
     void DrawText(GdiContext &context, const RecordReader &record, TextRecord kind);
     void DrawDib(GdiContext &context, const RecordReader &record, std::uint16_t function);
-    void AddObject(GdiObject object);
-    void Select(GdiContext &context, std::uint16_t index);
 
     QByteArrayView m_bytes;
     std::size_t m_firstRecord = 0;
     std::optional<Placeable> m_placeable;
     std::size_t m_objectCount = 0;
-    std::vector<std::optional<GdiObject>> m_objects;
-    std::size_t m_firstFree = 0; // no slot below it is free
+    GdiObjectTable m_objects;
     std::optional<QPointF> m_firstWindowOrg;
     std::optional<QSizeF> m_firstWindowExt;
     QRectF m_frame{0, 0, 1, 1};
