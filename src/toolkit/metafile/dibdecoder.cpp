@@ -265,12 +265,12 @@ QImage DecodeWith(const RecordReader &r, std::size_t infoOffset, const Header &h
 {
     if (h.compression == BiJpeg || h.compression == BiPng) {
         QImage image = QImage::fromData(bits, h.compression == BiJpeg ? "JPG" : "PNG");
-        if (image.isNull() || qint64(image.width()) * image.height() > DibDecoder::MaxPixels) {
+        if (image.isNull() || qint64(image.width()) * image.height() > DibDecoder::kMaxPixels) {
             return {};
         }
         return image.convertToFormat(QImage::Format_RGB32);
     }
-    if (h.width <= 0 || h.height <= 0 || h.width * h.height > DibDecoder::MaxPixels) {
+    if (h.width <= 0 || h.height <= 0 || h.width * h.height > DibDecoder::kMaxPixels) {
         return {};
     }
     const std::vector<QRgb> colors = ReadColors(r, infoOffset, h);

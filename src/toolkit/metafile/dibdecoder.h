@@ -25,7 +25,7 @@ public:
     };
 
     // The largest bitmap taken, in pixels (64 MiB of image memory).
-    static constexpr qint64 MaxPixels = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxPixels = 16 * 1024 * 1024;
 
     // A bitmap whose bits follow its colour table directly, up to the end of `record` (WMF).
     static Result DecodePacked(const RecordReader &record, std::size_t offset, DibColorUsage usage);

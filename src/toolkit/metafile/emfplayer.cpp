@@ -16,9 +16,9 @@ namespace tavelin {
 
 namespace {
 
-constexpr std::size_t HeaderMinimum = 88;
-constexpr std::uint32_t Signature = 0x464D4520; // " EMF"
-constexpr std::uint32_t StockObject = 0x80000000;
+constexpr std::size_t kHeaderMinimum = 88;
+constexpr std::uint32_t kSignature = 0x464D4520; // " EMF"
+constexpr std::uint32_t kStockObject = 0x80000000;
 
 enum Type : std::uint32_t {
     Header = 1,
@@ -101,10 +101,10 @@ enum Type : std::uint32_t {
     CreateColorSpaceW = 122,
 };
 
-constexpr std::uint32_t TextGlyphIndexes = 0x0010;
-constexpr std::uint32_t TextNoRect = 0x0100;
-constexpr std::uint32_t TextPairs = 0x2000;
-constexpr std::uint32_t SrcCopy = 0x00CC0020;
+constexpr std::uint32_t kTextGlyphIndexes = 0x0010;
+constexpr std::uint32_t kTextNoRect = 0x0100;
+constexpr std::uint32_t kTextPairs = 0x2000;
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 
 QPointF PointL(const RecordReader &r, std::size_t at)
 {
@@ -232,11 +232,11 @@ GdiObject Stock(std::uint32_t index)
 EmfPlayer::EmfPlayer(QByteArrayView bytes) : m_bytes(bytes)
 {
     const RecordReader file(bytes, 0, "the enhanced metafile header");
-    if (!file.Has(0, HeaderMinimum)) {
+    if (!file.Has(0, kHeaderMinimum)) {
         file.Fail("fewer bytes than an enhanced metafile header");
     }
     const std::size_t headerSize = file.U32(4);
-    if (file.U32(0) != Header || file.U32(40) != Signature || headerSize < HeaderMinimum) {
+    if (file.U32(0) != Header || file.U32(40) != kSignature || headerSize < kHeaderMinimum) {
         file.Fail("no enhanced metafile header where one belongs");
     }
     if (headerSize > file.size()) {
@@ -351,8 +351,8 @@ void EmfPlayer::Play(GdiContext &context)
 
 std::optional<GdiObject> EmfPlayer::Lookup(std::uint32_t index) const
 {
-    if (index & StockObject) {
-        return Stock(index & ~StockObject);
+    if (index & kStockObject) {
+        return Stock(index & ~kStockObject);
     }
     if (const GdiObject *object = m_objects.Find(index)) {
         return *object;
@@ -683,7 +683,7 @@ void EmfPlayer::DrawText(GdiContext &context, const RecordReader &r, TextEncodin
     const std::uint32_t options = r.U32(52);
     std::optional<QRectF> rect;
     std::size_t dxField = 56;
-    if (!(options & TextNoRect)) {
+    if (!(options & kTextNoRect)) {
         rect = RectL(r, 56);
         dxField = 72;
     }
@@ -700,12 +700,12 @@ void EmfPlayer::DrawText(GdiContext &context, const RecordReader &r, TextEncodin
     }
     // Glyph numbers of the writer's font mean nothing in the fonts here: such text is left out
     // rather than drawn as the wrong letters (its opaque rectangle is still painted).
-    if (options & TextGlyphIndexes) {
+    if (options & kTextGlyphIndexes) {
         text.clear();
     }
     std::vector<double> advances;
     if (dxAt != 0 && count > 0) {
-        const std::size_t step = (options & TextPairs) ? 8 : 4;
+        const std::size_t step = (options & kTextPairs) ? 8 : 4;
         r.Require(dxAt, count, step);
         if (static_cast<qsizetype>(count) == text.size()) {
             for (std::size_t i = 0; i < count; ++i) {
@@ -749,7 +749,7 @@ void EmfPlayer::DrawBitmapRecord(GdiContext &context, const RecordReader &r, std
     QRectF source(r.I32(32), r.I32(36), r.I32(40), r.I32(44));
     const auto usage = r.U32(64) == 1 ? DibColorUsage::PaletteIndexes : DibColorUsage::RgbColors;
     QRectF destination(r.I32(24), r.I32(28), source.width(), source.height());
-    std::uint32_t rop = SrcCopy;
+    std::uint32_t rop = kSrcCopy;
     if (type == StretchDiBits) {
         rop = r.U32(68);
         destination.setSize(QSizeF(r.I32(72), r.I32(76)));

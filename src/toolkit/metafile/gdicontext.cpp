@@ -13,23 +13,23 @@ namespace tavelin {
 namespace {
 
 // The stretch mode that blends pixels; the others pick them.
-constexpr std::uint32_t HalftoneStretch = 4;
+constexpr std::uint32_t kHalftoneStretch = 4;
 
 // Raster operations the player knows.
-constexpr std::uint32_t RopSrcCopy = 0x00CC0020;
-constexpr std::uint32_t RopSrcAnd = 0x008800C6;
-constexpr std::uint32_t RopSrcPaint = 0x00EE0086;
-constexpr std::uint32_t RopSrcInvert = 0x00660046;
-constexpr std::uint32_t RopSrcErase = 0x00440328;
-constexpr std::uint32_t RopNotSrcCopy = 0x00330008;
-constexpr std::uint32_t RopNotSrcErase = 0x001100A6;
-constexpr std::uint32_t RopMergeCopy = 0x00C000CA;
-constexpr std::uint32_t RopMergePaint = 0x00BB0226;
-constexpr std::uint32_t RopPatCopy = 0x00F00021;
-constexpr std::uint32_t RopPatInvert = 0x005A0049;
-constexpr std::uint32_t RopDstInvert = 0x00550009;
-constexpr std::uint32_t RopBlackness = 0x00000042;
-constexpr std::uint32_t RopWhiteness = 0x00FF0062;
+constexpr std::uint32_t kRopSrcCopy = 0x00CC0020;
+constexpr std::uint32_t kRopSrcAnd = 0x008800C6;
+constexpr std::uint32_t kRopSrcPaint = 0x00EE0086;
+constexpr std::uint32_t kRopSrcInvert = 0x00660046;
+constexpr std::uint32_t kRopSrcErase = 0x00440328;
+constexpr std::uint32_t kRopNotSrcCopy = 0x00330008;
+constexpr std::uint32_t kRopNotSrcErase = 0x001100A6;
+constexpr std::uint32_t kRopMergeCopy = 0x00C000CA;
+constexpr std::uint32_t kRopMergePaint = 0x00BB0226;
+constexpr std::uint32_t kRopPatCopy = 0x00F00021;
+constexpr std::uint32_t kRopPatInvert = 0x005A0049;
+constexpr std::uint32_t kRopDstInvert = 0x00550009;
+constexpr std::uint32_t kRopBlackness = 0x00000042;
+constexpr std::uint32_t kRopWhiteness = 0x00FF0062;
 
 // The ternary raster operations name their source, pattern and destination use in bits 16-23;
 // an operation that does not depend on the source is a pattern blit.
@@ -127,7 +127,7 @@ void GdiContext::SetPolyFillMode(std::uint32_t mode)
 
 void GdiContext::SetStretchBltMode(std::uint32_t mode)
 {
-    m_state.smoothStretch = mode == HalftoneStretch;
+    m_state.smoothStretch = mode == kHalftoneStretch;
 }
 
 void GdiContext::SetArcDirection(std::uint32_t direction)
@@ -276,7 +276,7 @@ bool GdiContext::Usable(const QTransform &t) const
 
 void GdiContext::SaveDc()
 {
-    if (m_saved.size() >= MaxSavedStates) {
+    if (m_saved.size() >= kMaxSavedStates) {
         m_saved.pop_front();
     }
     m_saved.push_back(m_state);
@@ -730,7 +730,7 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
     if (InPath()) {
         return;
     }
-    const bool updateCp = (m_state.textAlign & AlignUpdateCp) != 0;
+    const bool updateCp = (m_state.textAlign & kAlignUpdateCp) != 0;
     const QPointF origin = updateCp ? m_state.position : reference;
     const QTransform toDevice = LogicalToDevice();
     if (!Usable(toDevice)) {
@@ -738,7 +738,7 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
     }
     if (m_painter == nullptr) {
         Note(QRectF(toDevice.map(origin), QSizeF(1, 1)));
-        if (rect && (options & TextOpaque)) {
+        if (rect && (options & kTextOpaque)) {
             Note(toDevice.mapRect(*rect));
         }
         return;
@@ -748,7 +748,7 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
         return;
     }
     ApplyClip();
-    if (rect && (options & TextOpaque)) {
+    if (rect && (options & kTextOpaque)) {
         QPainterPath box;
         box.addRect(rect->normalized());
         m_painter->setTransform(QTransform());
@@ -768,10 +768,10 @@ void GdiContext::TextOut(QPointF reference, const QString &text,
 
     if (updateCp) {
         const double logical = layout.total * font->toText / (sx > 0 ? sx : 1);
-        const std::uint32_t horizontal = m_state.textAlign & AlignCenter;
+        const std::uint32_t horizontal = m_state.textAlign & kAlignCenter;
         if (horizontal == 0) {
             m_state.position.rx() += logical;
-        } else if (horizontal == AlignRight) {
+        } else if (horizontal == kAlignRight) {
             m_state.position.rx() -= logical;
         }
     }
@@ -844,17 +844,17 @@ GdiContext::TextLayout GdiContext::LayOutText(const QString &text,
     layout.placement.rotate(-m_state.font.escapement / 10.0);
     layout.placement.scale(font.toText, font.residual);
 
-    const std::uint32_t horizontal = m_state.textAlign & AlignCenter;
-    if (horizontal == AlignCenter) {
+    const std::uint32_t horizontal = m_state.textAlign & kAlignCenter;
+    if (horizontal == kAlignCenter) {
         layout.x0 = -layout.total / 2;
-    } else if (horizontal == AlignRight) {
+    } else if (horizontal == kAlignRight) {
         layout.x0 = -layout.total;
     }
     layout.baseline = metrics.ascent();
-    const std::uint32_t vertical = m_state.textAlign & AlignBaseline;
-    if (vertical == AlignBaseline) {
+    const std::uint32_t vertical = m_state.textAlign & kAlignBaseline;
+    if (vertical == kAlignBaseline) {
         layout.baseline = 0;
-    } else if (vertical == AlignBottom) {
+    } else if (vertical == kAlignBottom) {
         layout.baseline = -metrics.descent();
     }
     return layout;
@@ -866,7 +866,7 @@ void GdiContext::PaintText(const QString &text, const TextFont &font, const Text
 {
     const QFontMetricsF &metrics = font.metrics;
     m_painter->save();
-    if (rect && (options & TextClipped)) {
+    if (rect && (options & kTextClipped)) {
         QPainterPath box;
         box.addRect(rect->normalized());
         m_painter->setTransform(QTransform());
@@ -939,29 +939,29 @@ void GdiContext::DrawBitmap(const QRectF &destination, const QImage &image, cons
     }
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (rasterOperation) {
-    case RopSrcAnd:
+    case kRopSrcAnd:
         mode = QPainter::RasterOp_SourceAndDestination;
         break;
-    case RopSrcPaint:
+    case kRopSrcPaint:
         mode = QPainter::RasterOp_SourceOrDestination;
         break;
-    case RopSrcInvert:
+    case kRopSrcInvert:
         mode = QPainter::RasterOp_SourceXorDestination;
         break;
-    case RopSrcErase:
+    case kRopSrcErase:
         mode = QPainter::RasterOp_SourceAndNotDestination;
         break;
-    case RopNotSrcCopy:
+    case kRopNotSrcCopy:
         mode = QPainter::RasterOp_NotSource;
         break;
-    case RopNotSrcErase:
+    case kRopNotSrcErase:
         mode = QPainter::RasterOp_NotSourceAndNotDestination;
         break;
-    case RopMergePaint:
+    case kRopMergePaint:
         mode = QPainter::RasterOp_NotSourceOrDestination;
         break;
-    case RopSrcCopy:
-    case RopMergeCopy:
+    case kRopSrcCopy:
+    case kRopMergeCopy:
     default:
         break;
     }
@@ -1000,21 +1000,21 @@ void GdiContext::PatternBlit(const QRectF &destination, std::uint32_t rasterOper
     QBrush brush;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (rasterOperation) {
-    case RopPatCopy:
+    case kRopPatCopy:
         brush = MakeBrush(m_deviceToTarget);
         break;
-    case RopPatInvert:
+    case kRopPatInvert:
         brush = MakeBrush(m_deviceToTarget);
         mode = QPainter::RasterOp_SourceXorDestination;
         break;
-    case RopDstInvert:
+    case kRopDstInvert:
         brush = QBrush(Qt::white);
         mode = QPainter::RasterOp_NotDestination;
         break;
-    case RopBlackness:
+    case kRopBlackness:
         brush = QBrush(Qt::black);
         break;
-    case RopWhiteness:
+    case kRopWhiteness:
         brush = QBrush(Qt::white);
         break;
     default:

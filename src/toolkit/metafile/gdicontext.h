@@ -47,16 +47,16 @@ public:
     enum class WorldModify { Identity = 1, LeftMultiply = 2, RightMultiply = 3, Set = 4 };
 
     // Text alignment flags and text-out options.
-    static constexpr std::uint32_t AlignUpdateCp = 0x0001;
-    static constexpr std::uint32_t AlignRight = 0x0002;
-    static constexpr std::uint32_t AlignCenter = 0x0006;
-    static constexpr std::uint32_t AlignBottom = 0x0008;
-    static constexpr std::uint32_t AlignBaseline = 0x0018;
-    static constexpr std::uint32_t TextOpaque = 0x0002;
-    static constexpr std::uint32_t TextClipped = 0x0004;
+    static constexpr std::uint32_t kAlignUpdateCp = 0x0001;
+    static constexpr std::uint32_t kAlignRight = 0x0002;
+    static constexpr std::uint32_t kAlignCenter = 0x0006;
+    static constexpr std::uint32_t kAlignBottom = 0x0008;
+    static constexpr std::uint32_t kAlignBaseline = 0x0018;
+    static constexpr std::uint32_t kTextOpaque = 0x0002;
+    static constexpr std::uint32_t kTextClipped = 0x0004;
 
     // The most states SaveDc keeps; a file that saves more loses the oldest ones first.
-    static constexpr std::size_t MaxSavedStates = 4096;
+    static constexpr std::size_t kMaxSavedStates = 4096;
 
     struct State {
         GdiPen pen;

@@ -11,7 +11,7 @@ namespace tavelin {
 
 void GdiObjectTable::Reset(std::size_t count)
 {
-    m_slots.assign(std::min(count, MaxSlots), std::nullopt);
+    m_slots.assign(std::min(count, kMaxSlots), std::nullopt);
     m_firstFree = 0;
 }
 
@@ -25,7 +25,7 @@ void GdiObjectTable::Add(GdiObject object)
         return;
     }
     // More objects than the file announced: the table grows rather than losing them.
-    if (m_slots.size() < MaxSlots) {
+    if (m_slots.size() < kMaxSlots) {
         m_slots.emplace_back(std::move(object));
         m_firstFree = m_slots.size();
     }
@@ -33,7 +33,7 @@ void GdiObjectTable::Add(GdiObject object)
 
 void GdiObjectTable::Put(std::size_t slot, GdiObject object)
 {
-    if (slot >= MaxSlots) {
+    if (slot >= kMaxSlots) {
         return;
     }
     if (slot >= m_slots.size()) {
@@ -79,18 +79,18 @@ std::size_t FieldSize(GdiLayout layout)
     return layout == GdiLayout::Wmf ? 2 : 4;
 }
 
-constexpr std::size_t FaceChars = 32;
+constexpr std::size_t kFaceChars = 32;
 
 // The face name from byte `at` up to its terminating zero or the end of the record.
 QString FaceName(const RecordReader &r, std::size_t at, GdiLayout layout, std::uint8_t charSet)
 {
     const std::size_t from = std::min(r.size(), at);
     if (layout == GdiLayout::Wmf) {
-        const QByteArrayView bytes = r.Bytes(from, std::min(FaceChars, r.size() - from));
+        const QByteArrayView bytes = r.Bytes(from, std::min(kFaceChars, r.size() - from));
         const qsizetype end = bytes.indexOf('\0');
         return TextFromCharset(end < 0 ? bytes : bytes.first(end), charSet);
     }
-    const std::size_t chars = std::min(FaceChars, (r.size() - from) / 2);
+    const std::size_t chars = std::min(kFaceChars, (r.size() - from) / 2);
     QString face;
     for (std::size_t i = 0; i < chars; ++i) {
         const char16_t c = r.U16(at + i * 2);

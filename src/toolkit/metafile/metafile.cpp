@@ -17,7 +17,7 @@ namespace tavelin {
 
 namespace {
 
-constexpr int MaxNaturalSide = 8192;
+constexpr int kMaxNaturalSide = 8192;
 
 std::uint32_t U32At(const QByteArray &bytes, qsizetype at)
 {
@@ -51,11 +51,11 @@ QSize Bounded(QSize size)
     int width = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.width())), 1, INT_MAX));
     int height = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.height())), 1, INT_MAX));
     const int longest = std::max(width, height);
-    if (longest > MaxNaturalSide) {
+    if (longest > kMaxNaturalSide) {
         width =
-            std::max(1, static_cast<int>(std::lround(double(width) * MaxNaturalSide / longest)));
+            std::max(1, static_cast<int>(std::lround(double(width) * kMaxNaturalSide / longest)));
         height =
-            std::max(1, static_cast<int>(std::lround(double(height) * MaxNaturalSide / longest)));
+            std::max(1, static_cast<int>(std::lround(double(height) * kMaxNaturalSide / longest)));
     }
     return QSize(width, height);
 }

@@ -14,9 +14,9 @@ namespace tavelin {
 
 namespace {
 
-constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
-constexpr std::size_t PlaceableSize = 22;
-constexpr std::size_t HeaderSize = 18;
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr std::size_t kPlaceableSize = 22;
+constexpr std::size_t kHeaderSize = 18;
 
 // Record functions.
 enum Function : std::uint16_t {
@@ -71,9 +71,9 @@ enum Function : std::uint16_t {
     StretchDib = 0x0F43,
 };
 
-constexpr std::uint32_t SrcCopy = 0x00CC0020;
-constexpr std::uint16_t TextOptionsWithRect = 0x0006; // opaque or clipped
-constexpr std::uint16_t TextPairs = 0x2000;           // advances come as x and y pairs
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+constexpr std::uint16_t kTextOptionsWithRect = 0x0006; // opaque or clipped
+constexpr std::uint16_t kTextPairs = 0x2000;           // advances come as x and y pairs
 
 // Parameters of a WMF record are 16-bit words from byte 6; most records list them backwards.
 std::int16_t Word(const RecordReader &r, std::size_t index)
@@ -112,8 +112,8 @@ QPolygonF PointsAt(const RecordReader &r, std::size_t offset, std::size_t count)
 WmfPlayer::WmfPlayer(QByteArrayView bytes) : m_bytes(bytes)
 {
     const RecordReader file(bytes, 0, "the metafile header");
-    if (file.size() >= 4 && file.U32(0) == PlaceableKey) {
-        file.Require(0, PlaceableSize, 1);
+    if (file.size() >= 4 && file.U32(0) == kPlaceableKey) {
+        file.Require(0, kPlaceableSize, 1);
         const double left = file.I16(6);
         const double top = file.I16(8);
         const double right = file.I16(10);
@@ -122,14 +122,14 @@ WmfPlayer::WmfPlayer(QByteArrayView bytes) : m_bytes(bytes)
         placeable.box = QRectF(QPointF(left, top), QPointF(right, bottom));
         placeable.unitsPerInch = file.U16(14) != 0 ? file.U16(14) : 1440;
         m_placeable = placeable;
-        m_firstRecord = PlaceableSize;
+        m_firstRecord = kPlaceableSize;
     }
-    if (!file.Has(m_firstRecord, HeaderSize)) {
+    if (!file.Has(m_firstRecord, kHeaderSize)) {
         file.Fail("fewer bytes than a metafile header");
     }
     const std::uint16_t type = file.U16(m_firstRecord);
     const std::uint16_t headerWords = file.U16(m_firstRecord + 2);
-    if ((type != 1 && type != 2) || headerWords != HeaderSize / 2) {
+    if ((type != 1 && type != 2) || headerWords != kHeaderSize / 2) {
         file.Fail("no metafile header where one belongs");
     }
     m_objectCount = file.U16(m_firstRecord + 10);
@@ -168,7 +168,7 @@ void WmfPlayer::Play(GdiContext &context)
     context.SetViewportExt(m_frame.size());
     m_objects.Reset(m_objectCount);
 
-    std::size_t offset = m_firstRecord + HeaderSize;
+    std::size_t offset = m_firstRecord + kHeaderSize;
     while (offset < static_cast<std::size_t>(m_bytes.size())) {
         const RecordReader head(m_bytes.sliced(static_cast<qsizetype>(offset)), offset, "a record");
         if (!head.Has(0, 6)) {
@@ -415,14 +415,14 @@ void WmfPlayer::DrawText(GdiContext &context, const RecordReader &r, TextRecord 
     const std::uint16_t options = r.U16(12);
     std::size_t stringAt = 14;
     std::optional<QRectF> rect;
-    if (options & TextOptionsWithRect) {
+    if (options & kTextOptionsWithRect) {
         rect = QRectF(QPointF(r.I16(14), r.I16(16)), QPointF(r.I16(18), r.I16(20)));
         stringAt = 22;
     }
     const QString text = TextFromCharset(r.Bytes(stringAt, length), charSet);
     const std::size_t dxAt = stringAt + length + (length % 2);
     std::vector<double> advances;
-    const std::size_t step = (options & TextPairs) ? 4 : 2;
+    const std::size_t step = (options & kTextPairs) ? 4 : 2;
     if (dxAt < r.size() && static_cast<qsizetype>(length) == text.size()) {
         const std::size_t available = (r.size() - dxAt) / step;
         if (available >= length) {
@@ -439,7 +439,7 @@ void WmfPlayer::DrawDib(GdiContext &context, const RecordReader &r, std::uint16_
     using Rows = GdiContext::SourceRows;
     QRectF source;
     QRectF destination;
-    std::uint32_t rop = SrcCopy;
+    std::uint32_t rop = kSrcCopy;
     std::size_t dibAt = 0;
     auto usage = DibColorUsage::RgbColors;
     auto rows = Rows::FromTop; // the blits take the bitmap as a device surface

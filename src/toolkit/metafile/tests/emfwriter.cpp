@@ -28,7 +28,7 @@ EmfWriter &EmfWriter::Raw(const QByteArray &bytes)
 
 QByteArray EmfWriter::Bytes(Ending ending) const
 {
-    constexpr int HeaderSize = 108;
+    constexpr int kHeaderSize = 108;
     // Hundredths of a millimetre for a pixel at 96 per inch.
     const auto hundredths = [](int pixels) {
         return static_cast<int>(std::lround(pixels * 2540.0 / 96));
@@ -36,9 +36,9 @@ QByteArray EmfWriter::Bytes(Ending ending) const
     const QByteArray eof = ending == Ending::Closed
                                ? ByteSink().U32(14).U32(20).U32(0).U32(16).U32(20).data()
                                : QByteArray();
-    const auto total = static_cast<std::uint32_t>(HeaderSize + m_records.size() + eof.size());
+    const auto total = static_cast<std::uint32_t>(kHeaderSize + m_records.size() + eof.size());
     ByteSink file;
-    file.U32(1).U32(HeaderSize);
+    file.U32(1).U32(kHeaderSize);
     file.Longs({m_pixels.left(), m_pixels.top(), m_pixels.right(), m_pixels.bottom()});
     // Both corners of the frame lie inside the picture.
     file.Longs({hundredths(m_pixels.left()), hundredths(m_pixels.top()),

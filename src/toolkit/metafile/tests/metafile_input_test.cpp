@@ -17,7 +17,7 @@ using namespace tavelin;
 
 namespace {
 
-constexpr std::uint32_t SrcCopy = 0x00CC0020;
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 
 struct Pixel {
     QPoint at;
@@ -53,7 +53,7 @@ QByteArray Dib2x2()
 
 QByteArray StretchDib(const QByteArray &dib)
 {
-    return ByteSink().U32(SrcCopy).U16(0).Words({2, 2, 0, 0, 100, 100, 0, 0}).Bytes(dib);
+    return ByteSink().U32(kSrcCopy).U16(0).Words({2, 2, 0, 0, 100, 100, 0, 0}).Bytes(dib);
 }
 
 // Writes a 32-bit value into a copy of `bytes` at `offset`.
@@ -98,7 +98,7 @@ QByteArray EmfStretchDiBits(std::uint32_t bmiSize, std::uint32_t bitsSize)
         .U32(120)
         .U32(bitsSize)
         .U32(0)
-        .U32(SrcCopy)
+        .U32(kSrcCopy)
         .Longs({100, 100})
         .Bytes(dib);
 }

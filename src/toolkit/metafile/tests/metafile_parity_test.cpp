@@ -18,19 +18,19 @@ using namespace tavelin;
 
 namespace {
 
-constexpr int Side = 120;
+constexpr int kSide = 120;
 
-constexpr QRgb Red = 0xFFFF0000;
-constexpr QRgb Green = 0xFF00A000;
-constexpr QRgb Blue = 0xFF0000FF;
-constexpr QRgb Yellow = 0xFFFFFF00;
-constexpr QRgb Black = 0xFF000000;
-constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kGreen = 0xFF00A000;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kYellow = 0xFFFFFF00;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
 
-constexpr std::uint32_t SrcCopy = 0x00CC0020;
-constexpr std::uint32_t SrcInvert = 0x00660046;
-constexpr std::uint32_t PatCopy = 0x00F00021;
-constexpr std::uint32_t DstInvert = 0x00550009;
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+constexpr std::uint32_t kSrcInvert = 0x00660046;
+constexpr std::uint32_t kPatCopy = 0x00F00021;
+constexpr std::uint32_t kDstInvert = 0x00550009;
 
 // A 2 x 2 bitmap, 24 bits: red and green on top, blue and yellow below; stored bottom row first,
 // or top row first (a negative height) when `topDown`.
@@ -83,8 +83,8 @@ struct Font {
 // objects one higher, as its slot 0 is the file's own.
 class Both {
 public:
-    WmfWriter wmf{WmfWriter::Header::Placeable, QRect(0, 0, Side, Side), 96};
-    EmfWriter emf{QRect(0, 0, Side, Side)};
+    WmfWriter wmf{WmfWriter::Header::Placeable, QRect(0, 0, kSide, kSide), 96};
+    EmfWriter emf{QRect(0, 0, kSide, kSide)};
 
     Both &W(std::uint16_t function, const QByteArray &parameters)
     {
@@ -149,7 +149,7 @@ public:
         return E(40, ByteSink().U32(Slot(slot)));
     }
     // The brush in slot 0 and the null pen in slot 1, both selected.
-    Both &SolidNoPen(QRgb color) { return Brush(0, color).Select(0).Pen(1, 5, 0, Black).Select(1); }
+    Both &SolidNoPen(QRgb color) { return Brush(0, color).Select(0).Pen(1, 5, 0, kBlack).Select(1); }
 
     // ---- State ----
     Both &SaveDc() { return W(0x001E, {}).E(33, {}); }
@@ -178,7 +178,7 @@ public:
         E(17, Long32(8));
         E(10, ByteSink().Longs({origin.x(), origin.y()}));
         E(9, ByteSink().Longs({extent.width(), extent.height()}));
-        return E(11, ByteSink().Longs({Side, Side}));
+        return E(11, ByteSink().Longs({kSide, kSide}));
     }
 
     // ---- Drawing ----
@@ -269,7 +269,7 @@ public:
     // The bitmap's `source` pixels (rows counted from the bottom of the bottom-up bitmap)
     // stretched over `dest`.
     Both &StretchDib(QRect dest, QRect source, const QByteArray &dib = Dib2x2(),
-                     std::uint32_t rop = SrcCopy)
+                     std::uint32_t rop = kSrcCopy)
     {
         W(0x0F43, ByteSink()
                       .U32(rop)
@@ -315,7 +315,7 @@ public:
     }
     // A blit taking the bitmap as a surface whose rows count from the top; stretched when the
     // sizes differ.
-    Both &Blit(QRect dest, QRect source, std::uint32_t rop = SrcCopy)
+    Both &Blit(QRect dest, QRect source, std::uint32_t rop = kSrcCopy)
     {
         const QByteArray dib = Dib2x2();
         const bool stretch = dest.size() != source.size();
@@ -336,7 +336,7 @@ public:
         ByteSink e;
         e.Bytes(Bounds()).Longs({dest.x(), dest.y(), dest.width(), dest.height()}).U32(rop);
         e.Longs({source.x(), source.y()}).F32(1).F32(0).F32(0).F32(1).F32(0).F32(0);
-        e.Color(White).U32(0).U32(dataAt).U32(40).U32(dataAt + 40);
+        e.Color(kWhite).U32(0).U32(dataAt).U32(40).U32(dataAt + 40);
         e.U32(static_cast<std::uint32_t>(dib.size() - 40));
         if (stretch) {
             e.Longs({source.width(), source.height()});
@@ -358,7 +358,7 @@ public:
                          .F32(1)
                          .F32(0)
                          .F32(0)
-                         .Color(White)
+                         .Color(kWhite)
                          .U32(0)
                          .U32(0)
                          .U32(0)
@@ -379,7 +379,7 @@ private:
     static std::uint32_t Long(int v) { return static_cast<std::uint32_t>(v); }
     static std::uint32_t Slot(int slot) { return static_cast<std::uint32_t>(slot + 1); }
     static QByteArray Long32(int v) { return ByteSink().U32(static_cast<std::uint32_t>(v)); }
-    static QByteArray Bounds() { return ByteSink().Longs({0, 0, Side - 1, Side - 1}); }
+    static QByteArray Bounds() { return ByteSink().Longs({0, 0, kSide - 1, kSide - 1}); }
     // A rectangle as 16-bit bottom, right, top, left (the Windows metafile's order).
     static QByteArray BoxWords(QRect r)
     {
@@ -440,7 +440,7 @@ using Build = std::function<void(Both &)>;
 
 QImage Render(const QByteArray &bytes)
 {
-    return Metafile::FromBytes(bytes).ToImage(QSize(Side, Side), Qt::white);
+    return Metafile::FromBytes(bytes).ToImage(QSize(kSide, kSide), Qt::white);
 }
 
 int Difference(QRgb a, QRgb b)
@@ -469,44 +469,44 @@ private slots:
 
         // Pens and lines.
         row("wide pen polyline", [](Both &b) {
-            b.Pen(0, 0, 10, Blue).Select(0).Polyline({{10, 20}, {100, 30}, {60, 110}});
+            b.Pen(0, 0, 10, kBlue).Select(0).Polyline({{10, 20}, {100, 30}, {60, 110}});
         });
         row("move-to and line-to", [](Both &b) {
-            b.Pen(0, 0, 6, Green).Select(0).MoveTo(20, 10).LineTo(20, 100).LineTo(100, 100);
+            b.Pen(0, 0, 6, kGreen).Select(0).MoveTo(20, 10).LineTo(20, 100).LineTo(100, 100);
         });
         row("thin pen styles: dash, dot, dash-dot, dash-dot-dot", [](Both &b) {
-            b.Pen(0, 0, 1, Black);
+            b.Pen(0, 0, 1, kBlack);
             for (int style = 1; style <= 4; ++style) {
-                b.Pen(1, style, 1, Black).Select(1).MoveTo(5, style * 20).LineTo(115, style * 20);
+                b.Pen(1, style, 1, kBlack).Select(1).MoveTo(5, style * 20).LineTo(115, style * 20);
                 b.Select(0).Delete(1);
             }
         });
         row("geometric pen ends and joins", [](Both &b) {
-            b.Pen(0, 0x00010000 | 0x0100 | 0x1000, 14, Red).Select(0);
+            b.Pen(0, 0x00010000 | 0x0100 | 0x1000, 14, kRed).Select(0);
             b.Polyline({{20, 100}, {60, 20}, {100, 100}});
         });
         row("pen drawn with the null style draws nothing on a filled shape",
-            [](Both &b) { b.SolidNoPen(Yellow).Ellipse(QRect(10, 10, 100, 100)); });
+            [](Both &b) { b.SolidNoPen(kYellow).Ellipse(QRect(10, 10, 100, 100)); });
         row("shapes outlined and filled", [](Both &b) {
-            b.Brush(0, Yellow).Select(0).Pen(1, 0, 4, Blue).Select(1);
+            b.Brush(0, kYellow).Select(0).Pen(1, 0, 4, kBlue).Select(1);
             b.Rectangle(QRect(5, 5, 50, 40)).RoundRect(QRect(65, 5, 50, 40), 20);
             b.Ellipse(QRect(5, 60, 50, 50));
             b.Polygon({{70, 110}, {90, 60}, {115, 110}});
         });
         row("arcs, pies and chords", [](Both &b) {
-            b.Brush(0, Green).Select(0).Pen(1, 0, 3, Black).Select(1);
+            b.Brush(0, kGreen).Select(0).Pen(1, 0, 3, kBlack).Select(1);
             b.Arc(A::Arc, QRect(5, 5, 50, 50), {55, 30}, {5, 30});
             b.Arc(A::Pie, QRect(65, 5, 50, 50), {115, 30}, {90, 5});
             b.Arc(A::Chord, QRect(5, 65, 50, 50), {55, 90}, {5, 90});
         });
         row("set pixel", [](Both &b) {
-            b.SetPixel(30, 40, Blue).SetPixel(31, 40, Red).SetPixel(90, 100, Green);
+            b.SetPixel(30, 40, kBlue).SetPixel(31, 40, kRed).SetPixel(90, 100, kGreen);
         });
 
         // Brushes.
-        row("solid brush", [](Both &b) { b.SolidNoPen(Red).Rectangle(QRect(20, 20, 80, 80)); });
+        row("solid brush", [](Both &b) { b.SolidNoPen(kRed).Rectangle(QRect(20, 20, 80, 80)); });
         row("null brush leaves the inside", [](Both &b) {
-            b.Brush(0, Red, 1).Select(0).Pen(1, 0, 8, Blue).Select(1);
+            b.Brush(0, kRed, 1).Select(0).Pen(1, 0, 8, kBlue).Select(1);
             b.Rectangle(QRect(20, 20, 80, 80));
         });
         for (int hatch = 0; hatch < 6; ++hatch) {
@@ -514,29 +514,29 @@ private slots:
                 const QByteArray name = QByteArray("hatch ") + QByteArray::number(hatch) +
                                         (mode == 2 ? ", opaque" : ", transparent");
                 QTest::newRow(name.constData()) << Build([hatch, mode](Both &b) {
-                    b.BkMode(mode).BkColor(Yellow).Brush(0, Blue, 2, hatch).Select(0);
-                    b.Pen(1, 5, 0, Black).Select(1).Rectangle(QRect(0, 0, Side, Side));
+                    b.BkMode(mode).BkColor(kYellow).Brush(0, kBlue, 2, hatch).Select(0);
+                    b.Pen(1, 5, 0, kBlack).Select(1).Rectangle(QRect(0, 0, kSide, kSide));
                 });
             }
         }
         row("DIB pattern brush", [](Both &b) {
-            b.DibPatternBrush(0).Select(0).Pen(1, 5, 0, Black).Select(1);
+            b.DibPatternBrush(0).Select(0).Pen(1, 5, 0, kBlack).Select(1);
             b.Ellipse(QRect(10, 10, 100, 100));
         });
         row("polygon fill modes", [](Both &b) {
             const QList<QPoint> outer{{10, 10}, {110, 10}, {110, 110}, {10, 110}};
             const QList<QPoint> inner{{30, 30}, {90, 30}, {90, 90}, {30, 90}};
-            b.SolidNoPen(Red).PolyPolygon(outer, inner).PolyFillMode(2);
-            b.Brush(2, Blue).Select(2).PolyPolygon({{40, 40}, {80, 40}, {80, 80}, {40, 80}},
+            b.SolidNoPen(kRed).PolyPolygon(outer, inner).PolyFillMode(2);
+            b.Brush(2, kBlue).Select(2).PolyPolygon({{40, 40}, {80, 40}, {80, 80}, {40, 80}},
                                                    {{50, 50}, {70, 50}, {70, 70}, {50, 70}});
         });
 
         // Fonts and text.
         row("text out in the text colour", [](Both &b) {
-            b.CreateFont(0, Font{}).Select(0).TextColor(Blue).BkMode(1).TextOut(10, 10, "Ab");
+            b.CreateFont(0, Font{}).Select(0).TextColor(kBlue).BkMode(1).TextOut(10, 10, "Ab");
         });
         row("text with an opaque background", [](Both &b) {
-            b.CreateFont(0, Font{}).Select(0).BkColor(Yellow).TextOut(10, 10, "Wx");
+            b.CreateFont(0, Font{}).Select(0).BkColor(kYellow).TextOut(10, 10, "Wx");
         });
         row("Cyrillic text", [](Both &b) {
             b.CreateFont(0, Font{}).Select(0).BkMode(1).TextOut(10, 40, QStringLiteral("Шар"));
@@ -573,7 +573,7 @@ private slots:
             b.ExtTextOut(5, 20, 0, QRect(), "IWI", {50, 30, 0});
         });
         row("opaque and clipping rectangles", [](Both &b) {
-            b.CreateFont(0, Font{}).Select(0).BkColor(Yellow);
+            b.CreateFont(0, Font{}).Select(0).BkColor(kYellow);
             b.ExtTextOut(10, 10, 2, QRect(5, 5, 110, 50), "Op", {});
             b.BkMode(1).ExtTextOut(10, 60, 4, QRect(10, 60, 40, 20), "Clip", {});
         });
@@ -581,18 +581,18 @@ private slots:
 
         // Map modes.
         row("window origin and extent", [](Both &b) {
-            b.Window({1000, 1000}, {240, 240}).SolidNoPen(Red);
+            b.Window({1000, 1000}, {240, 240}).SolidNoPen(kRed);
             b.Rectangle(QRect(1000, 1000, 120, 120)).Ellipse(QRect(1120, 1120, 100, 100));
         });
         row("a window turned over by a negative extent", [](Both &b) {
-            b.Window({240, 0}, {-240, 240}).SolidNoPen(Green).Rectangle(QRect(0, 0, 120, 60));
-            b.Pen(2, 0, 4, Blue).Select(2).MoveTo(0, 0).LineTo(200, 200);
+            b.Window({240, 0}, {-240, 240}).SolidNoPen(kGreen).Rectangle(QRect(0, 0, 120, 60));
+            b.Pen(2, 0, 4, kBlue).Select(2).MoveTo(0, 0).LineTo(200, 200);
         });
         row("metric units run upwards", [](Both &b) {
             // Hundredths of a millimetre: the picture is 3175 of them square.
             b.W(0x020C, ByteSink().Words({-3175, 3175}));
             b.E(17, ByteSink().U32(3));
-            b.SolidNoPen(Blue).Rectangle(QRect(500, -2500, 1500, 1000));
+            b.SolidNoPen(kBlue).Rectangle(QRect(500, -2500, 1500, 1000));
         });
         row("isotropic: the window keeps its aspect", [](Both &b) {
             // A window of 240 x 480 in the enhanced file; the Windows file's window is the
@@ -600,14 +600,14 @@ private slots:
             b.W(0x020C, ByteSink().Words({480, 480}));
             b.E(17, ByteSink().U32(7))
                 .E(9, ByteSink().Longs({240, 480}))
-                .E(11, ByteSink().Longs({Side, Side}));
-            b.SolidNoPen(Red).Rectangle(QRect(0, 0, 240, 480));
+                .E(11, ByteSink().Longs({kSide, kSide}));
+            b.SolidNoPen(kRed).Rectangle(QRect(0, 0, 240, 480));
         });
         row("window scaled", [](Both &b) {
             b.Window({0, 0}, {120, 120});
             b.W(0x0410, ByteSink().Words({1, 2, 1, 2}));
             b.E(32, ByteSink().Longs({2, 1, 2, 1}));
-            b.SolidNoPen(Red).Rectangle(QRect(0, 0, 120, 120));
+            b.SolidNoPen(kRed).Rectangle(QRect(0, 0, 120, 120));
         });
 
         // Bitmaps.
@@ -622,13 +622,13 @@ private slots:
         row("stretch DIB, mirrored",
             [](Both &b) { b.StretchDib(QRect(120, 0, -120, 120), QRect(0, 0, 2, 2)); });
         row("stretch DIB, combined by inverting", [](Both &b) {
-            b.SolidNoPen(Green).Rectangle(QRect(0, 0, 60, 120));
-            b.StretchDib(QRect(0, 0, 120, 120), QRect(0, 0, 2, 2), Dib2x2(), SrcInvert);
+            b.SolidNoPen(kGreen).Rectangle(QRect(0, 0, 60, 120));
+            b.StretchDib(QRect(0, 0, 120, 120), QRect(0, 0, 2, 2), Dib2x2(), kSrcInvert);
         });
         row("stretch DIB, smooth stretching",
             [](Both &b) { b.StretchMode(4).StretchDib(QRect(0, 0, 120, 120), QRect(0, 0, 2, 2)); });
         row("stretch DIB of a bitmap that cannot be shown", [](Both &b) {
-            b.SolidNoPen(Red).Rectangle(QRect(0, 0, 60, 60));
+            b.SolidNoPen(kRed).Rectangle(QRect(0, 0, 60, 60));
             b.StretchDib(QRect(0, 0, 120, 120), QRect(0, 1, 1, 1), UnknownDib());
         });
         row("DIB to device", [](Both &b) {
@@ -647,32 +647,32 @@ private slots:
             b.Blit(QRect(60, 0, 60, 120), QRect(0, 0, 2, 2));
         });
         row("pattern blits: brush, inverted, black and white", [](Both &b) {
-            b.SolidNoPen(Red).PatBlt(QRect(0, 0, 120, 60), PatCopy);
-            b.PatBlt(QRect(30, 30, 60, 60), DstInvert);
+            b.SolidNoPen(kRed).PatBlt(QRect(0, 0, 120, 60), kPatCopy);
+            b.PatBlt(QRect(30, 30, 60, 60), kDstInvert);
             b.PatBlt(QRect(0, 100, 60, 20), 0x00000042).PatBlt(QRect(10, 105, 20, 10), 0x00FF0062);
         });
 
         // Selecting and deleting objects.
         row("a deleted object's slot is taken by the next one", [](Both &b) {
-            b.Brush(0, Red).Brush(1, Green).Delete(0).Brush(0, Blue).Pen(2, 5, 0, Black);
+            b.Brush(0, kRed).Brush(1, kGreen).Delete(0).Brush(0, kBlue).Pen(2, 5, 0, kBlack);
             b.Select(2).Select(0).Rectangle(QRect(0, 0, 60, 120));
             b.Select(1).Rectangle(QRect(60, 0, 60, 120));
         });
         row("a selected object stays in use after it is deleted", [](Both &b) {
-            b.SolidNoPen(Red).Delete(0).Brush(0, Blue).Rectangle(QRect(10, 10, 50, 50));
+            b.SolidNoPen(kRed).Delete(0).Brush(0, kBlue).Rectangle(QRect(10, 10, 50, 50));
             b.Select(0).Rectangle(QRect(60, 60, 50, 50));
         });
         row("selecting a slot never filled changes nothing",
-            [](Both &b) { b.SolidNoPen(Green).Select(40).Rectangle(QRect(10, 10, 100, 100)); });
+            [](Both &b) { b.SolidNoPen(kGreen).Select(40).Rectangle(QRect(10, 10, 100, 100)); });
         row("pens, brushes and fonts select into their own places", [](Both &b) {
-            b.Brush(0, Yellow).Pen(1, 0, 5, Red).CreateFont(2, Font{});
-            b.Select(2).Select(0).Select(1).TextColor(Blue).BkMode(1);
+            b.Brush(0, kYellow).Pen(1, 0, 5, kRed).CreateFont(2, Font{});
+            b.Select(2).Select(0).Select(1).TextColor(kBlue).BkMode(1);
             b.Rectangle(QRect(10, 10, 100, 100)).TextOut(20, 40, "Sel");
         });
         row("stock objects against objects of the same kind", [](Both &b) {
-            b.W(0x02FC, ByteSink().U16(0).Color(Black).U16(0));
+            b.W(0x02FC, ByteSink().U16(0).Color(kBlack).U16(0));
             b.W(0x012D, ByteSink().Words({0}));
-            b.W(0x02FA, ByteSink().U16(5).Words({0, 0}).Color(Black));
+            b.W(0x02FA, ByteSink().U16(5).Words({0, 0}).Color(kBlack));
             b.W(0x012D, ByteSink().Words({1}));
             b.E(37, ByteSink().U32(0x80000004)).E(37, ByteSink().U32(0x80000008));
             b.Rectangle(QRect(20, 20, 80, 80));
@@ -680,29 +680,29 @@ private slots:
 
         // Saved states.
         row("restoring brings back the objects and colours", [](Both &b) {
-            b.SolidNoPen(Red).SaveDc().Brush(2, Green).Select(2).BkMode(1).TextColor(Blue);
+            b.SolidNoPen(kRed).SaveDc().Brush(2, kGreen).Select(2).BkMode(1).TextColor(kBlue);
             b.RestoreDc(-1).Rectangle(QRect(10, 10, 50, 50)).TextOut(60, 60, "Re");
         });
         row("restoring an absolute state, then one back", [](Both &b) {
-            b.SolidNoPen(Red).SaveDc().Brush(2, Green).Select(2).SaveDc();
-            b.Brush(3, Blue).Select(3).SaveDc().RestoreDc(1).Rectangle(QRect(0, 0, 60, 60));
-            b.Brush(4, Yellow).Select(4).SaveDc().Brush(5, Black).Select(5).RestoreDc(-1);
+            b.SolidNoPen(kRed).SaveDc().Brush(2, kGreen).Select(2).SaveDc();
+            b.Brush(3, kBlue).Select(3).SaveDc().RestoreDc(1).Rectangle(QRect(0, 0, 60, 60));
+            b.Brush(4, kYellow).Select(4).SaveDc().Brush(5, kBlack).Select(5).RestoreDc(-1);
             b.Rectangle(QRect(60, 60, 60, 60));
         });
         row("restoring undoes clipping and the window", [](Both &b) {
-            b.SolidNoPen(Red).SaveDc().Window({0, 0}, {60, 60}).IntersectClip(QRect(0, 0, 30, 30));
+            b.SolidNoPen(kRed).SaveDc().Window({0, 0}, {60, 60}).IntersectClip(QRect(0, 0, 30, 30));
             b.Rectangle(QRect(0, 0, 60, 60)).RestoreDc(-1);
-            b.Brush(2, Blue).Select(2).Rectangle(QRect(100, 100, 20, 20));
+            b.Brush(2, kBlue).Select(2).Rectangle(QRect(100, 100, 20, 20));
         });
         row("restoring a state never saved changes nothing", [](Both &b) {
-            b.SolidNoPen(Red).SaveDc().Brush(2, Green).Select(2).RestoreDc(-2).RestoreDc(3);
+            b.SolidNoPen(kRed).SaveDc().Brush(2, kGreen).Select(2).RestoreDc(-2).RestoreDc(3);
             b.Rectangle(QRect(10, 10, 100, 100));
         });
 
         // Clipping.
         row("clip rectangles: intersected, excluded, moved", [](Both &b) {
-            b.SolidNoPen(Red).IntersectClip(QRect(0, 0, 80, 80)).ExcludeClip(QRect(20, 20, 20, 20));
-            b.OffsetClip(20, 20).Rectangle(QRect(0, 0, Side, Side));
+            b.SolidNoPen(kRed).IntersectClip(QRect(0, 0, 80, 80)).ExcludeClip(QRect(20, 20, 20, 20));
+            b.OffsetClip(20, 20).Rectangle(QRect(0, 0, kSide, kSide));
         });
     }
 
@@ -719,8 +719,8 @@ private slots:
         int differing = 0;
         QPoint first(-1, -1);
         int worst = 0;
-        for (int y = 0; y < Side; ++y) {
-            for (int x = 0; x < Side; ++x) {
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
                 drawn += wmf.pixel(x, y) != 0xFFFFFFFF ? 1 : 0;
                 const int difference = Difference(wmf.pixel(x, y), emf.pixel(x, y));
                 worst = std::max(worst, difference);

@@ -25,15 +25,15 @@ struct Probe {
 };
 using Probes = QList<Probe>;
 
-constexpr QRgb Red = 0xFFFF0000;
-constexpr QRgb Green = 0xFF00A000;
-constexpr QRgb Blue = 0xFF0000FF;
-constexpr QRgb Yellow = 0xFFFFFF00;
-constexpr QRgb White = 0xFFFFFFFF;
-constexpr QRgb Black = 0xFF000000;
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kGreen = 0xFF00A000;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kYellow = 0xFFFFFF00;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlack = 0xFF000000;
 
-constexpr std::uint32_t SrcCopy = 0x00CC0020;
-constexpr std::uint32_t PatCopy = 0x00F00021;
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+constexpr std::uint32_t kPatCopy = 0x00F00021;
 
 // ---- Windows metafile records ----
 
@@ -52,12 +52,12 @@ QByteArray Pen(int style, int width, QRgb color)
     return ByteSink().U16(static_cast<std::uint16_t>(style)).Words({width, 0}).Color(color);
 }
 
-// Red brush in slot 0 and the null pen in slot 1, both selected.
+// kRed brush in slot 0 and the null pen in slot 1, both selected.
 WmfWriter &RedNoPen(WmfWriter &w)
 {
-    return w.Record(0x02FC, Brush(Red))
+    return w.Record(0x02FC, Brush(kRed))
         .Record(0x012D, ByteSink().Words({0}))
-        .Record(0x02FA, Pen(5, 0, Black))
+        .Record(0x02FA, Pen(5, 0, kBlack))
         .Record(0x012D, ByteSink().Words({1}));
 }
 
@@ -96,8 +96,8 @@ QByteArray Font(int height, std::uint8_t charSet, const QByteArray &face)
 
 namespace emf {
 
-constexpr std::uint32_t NullPen = 0x80000008;
-constexpr std::uint32_t BlackBrush = 0x80000004;
+constexpr std::uint32_t kNullPen = 0x80000008;
+constexpr std::uint32_t kBlackBrush = 0x80000004;
 
 QByteArray Brush(std::uint32_t slot, QRgb color, int style = 0, int hatch = 0)
 {
@@ -127,10 +127,10 @@ QByteArray Bounds()
     return ByteSink().Longs({0, 0, 99, 99});
 }
 
-// Red brush in slot 1 selected, with the stock null pen.
+// kRed brush in slot 1 selected, with the stock null pen.
 EmfWriter &RedNoPen(EmfWriter &w)
 {
-    return w.Record(39, Brush(1, Red)).Record(37, U32(1)).Record(37, U32(NullPen));
+    return w.Record(39, Brush(1, kRed)).Record(37, U32(1)).Record(37, U32(kNullPen));
 }
 
 QByteArray Points16(std::initializer_list<int> xy)
@@ -153,7 +153,7 @@ QByteArray StretchDiBits(QRect dest)
     const auto bitsSize = static_cast<std::uint32_t>(dib.size() - 40);
     ByteSink p;
     p.Bytes(Bounds()).Longs({dest.x(), dest.y(), 0, 0, 2, 2});
-    p.U32(80).U32(bmiSize).U32(80 + bmiSize).U32(bitsSize).U32(0).U32(SrcCopy);
+    p.U32(80).U32(bmiSize).U32(80 + bmiSize).U32(bitsSize).U32(0).U32(kSrcCopy);
     p.Longs({dest.width(), dest.height()}).Bytes(dib);
     return p;
 }
@@ -260,38 +260,38 @@ private slots:
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x041B, ByteSink().Words({80, 80, 20, 20}));
             },
-            {{{50, 50}, Red}, {{10, 10}, White}, {{90, 90}, White}});
+            {{{50, 50}, kRed}, {{10, 10}, kWhite}, {{90, 90}, kWhite}});
         row("rectangle outline with a wide pen and the null brush",
             [](W &w) {
-                w.Record(0x02FC, wmf::Brush(Red, 1))
+                w.Record(0x02FC, wmf::Brush(kRed, 1))
                     .Record(0x012D, ByteSink().Words({0}))
-                    .Record(0x02FA, wmf::Pen(0, 10, Blue))
+                    .Record(0x02FA, wmf::Pen(0, 10, kBlue))
                     .Record(0x012D, ByteSink().Words({1}))
                     .Record(0x041B, ByteSink().Words({80, 80, 20, 20}));
             },
-            {{{50, 50}, White}, {{20, 50}, Blue}, {{50, 80}, Blue}});
+            {{{50, 50}, kWhite}, {{20, 50}, kBlue}, {{50, 80}, kBlue}});
         row("rounded rectangle",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x061C, ByteSink().Words({40, 40, 90, 90, 10, 10}));
             },
-            {{{50, 50}, Red}, {{50, 12}, Red}, {{12, 12}, White}, {{88, 88}, White}});
+            {{{50, 50}, kRed}, {{50, 12}, kRed}, {{12, 12}, kWhite}, {{88, 88}, kWhite}});
         row("ellipse",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x0418, ByteSink().Words({90, 90, 10, 10}));
             },
-            {{{50, 50}, Red}, {{15, 15}, White}, {{85, 50}, Red}});
+            {{{50, 50}, kRed}, {{15, 15}, kWhite}, {{85, 50}, kRed}});
         row("polygon",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x0324, ByteSink().Words({3, 10, 90, 50, 10, 90, 90}));
             },
-            {{{50, 70}, Red}, {{15, 20}, White}, {{85, 20}, White}});
+            {{{50, 70}, kRed}, {{15, 20}, kWhite}, {{85, 20}, kWhite}});
         row("poly-polygon, alternate fill",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x0538,
                                         ByteSink().Words({2, 4, 4, 10, 10, 90, 10, 90, 90, 10, 90,
                                                           30, 30, 70, 30, 70, 70, 30, 70}));
             },
-            {{{20, 20}, Red}, {{50, 50}, White}, {{5, 5}, White}});
+            {{{20, 20}, kRed}, {{50, 50}, kWhite}, {{5, 5}, kWhite}});
         row("poly-polygon, winding fill",
             [](W &w) {
                 wmf::RedNoPen(w)
@@ -299,64 +299,64 @@ private slots:
                     .Record(0x0538, ByteSink().Words({2, 4, 4, 10, 10, 90, 10, 90, 90, 10, 90, 30,
                                                       30, 70, 30, 70, 70, 30, 70}));
             },
-            {{{20, 20}, Red}, {{50, 50}, Red}, {{5, 5}, White}});
+            {{{20, 20}, kRed}, {{50, 50}, kRed}, {{5, 5}, kWhite}});
         row("polyline",
             [](W &w) {
-                w.Record(0x02FA, wmf::Pen(0, 10, Blue))
+                w.Record(0x02FA, wmf::Pen(0, 10, kBlue))
                     .Record(0x012D, ByteSink().Words({0}))
                     .Record(0x0325, ByteSink().Words({2, 10, 50, 90, 50}));
             },
-            {{{50, 50}, Blue}, {{50, 30}, White}, {{2, 50}, White}});
+            {{{50, 50}, kBlue}, {{50, 30}, kWhite}, {{2, 50}, kWhite}});
         row("move-to and line-to",
             [](W &w) {
-                w.Record(0x02FA, wmf::Pen(0, 6, Blue))
+                w.Record(0x02FA, wmf::Pen(0, 6, kBlue))
                     .Record(0x012D, ByteSink().Words({0}))
                     .Record(0x0214, ByteSink().Words({20, 10}))
                     .Record(0x0213, ByteSink().Words({20, 90}))
                     .Record(0x0213, ByteSink().Words({80, 90}));
             },
-            {{{50, 20}, Blue}, {{90, 50}, Blue}, {{50, 50}, White}});
+            {{{50, 20}, kBlue}, {{90, 50}, kBlue}, {{50, 50}, kWhite}});
         row("arc, counterclockwise from the start to the end point",
             [](W &w) {
-                w.Record(0x02FA, wmf::Pen(0, 6, Blue))
+                w.Record(0x02FA, wmf::Pen(0, 6, kBlue))
                     .Record(0x012D, ByteSink().Words({0}))
                     .Record(0x0817, ByteSink().Words({50, 10, 50, 90, 90, 90, 10, 10}));
             },
-            {{{50, 10}, Blue}, {{50, 90}, White}, {{50, 50}, White}});
+            {{{50, 10}, kBlue}, {{50, 90}, kWhite}, {{50, 50}, kWhite}});
         row("pie",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x081A, ByteSink().Words({10, 50, 50, 90, 90, 90, 10, 10}));
             },
-            {{{65, 35}, Red}, {{35, 35}, White}, {{65, 65}, White}});
+            {{{65, 35}, kRed}, {{35, 35}, kWhite}, {{65, 65}, kWhite}});
         row("chord",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x0830, ByteSink().Words({50, 10, 50, 90, 90, 90, 10, 10}));
             },
-            {{{50, 30}, Red}, {{50, 70}, White}});
+            {{{50, 30}, kRed}, {{50, 70}, kWhite}});
         row("deleted objects free the lowest slot for the next one",
             [](W &w) {
-                w.Record(0x02FC, wmf::Brush(Red))      // slot 0
-                    .Record(0x02FC, wmf::Brush(Green)) // slot 1
+                w.Record(0x02FC, wmf::Brush(kRed))      // slot 0
+                    .Record(0x02FC, wmf::Brush(kGreen)) // slot 1
                     .Record(0x01F0, ByteSink().Words({0}))
-                    .Record(0x02FC, wmf::Brush(Blue)) // slot 0 again
-                    .Record(0x02FA, wmf::Pen(5, 0, Black))
+                    .Record(0x02FC, wmf::Brush(kBlue)) // slot 0 again
+                    .Record(0x02FA, wmf::Pen(5, 0, kBlack))
                     .Record(0x012D, ByteSink().Words({2}))
                     .Record(0x012D, ByteSink().Words({0}))
                     .Record(0x041B, ByteSink().Words({100, 50, 0, 0}))
                     .Record(0x012D, ByteSink().Words({1}))
                     .Record(0x041B, ByteSink().Words({100, 100, 0, 50}));
             },
-            {{{25, 50}, Blue}, {{75, 50}, Green}});
+            {{{25, 50}, kBlue}, {{75, 50}, kGreen}});
         row("restoring the device context brings back the brush",
             [](W &w) {
                 wmf::RedNoPen(w)
                     .Record(0x001E, {})
-                    .Record(0x02FC, wmf::Brush(Green))
+                    .Record(0x02FC, wmf::Brush(kGreen))
                     .Record(0x012D, ByteSink().Words({2}))
                     .Record(0x0127, ByteSink().Words({-1}))
                     .Record(0x041B, ByteSink().Words({80, 80, 20, 20}));
             },
-            {{{50, 50}, Red}});
+            {{{50, 50}, kRed}});
         row(
             "window origin and extent map onto the picture",
             [](W &w) {
@@ -364,7 +364,7 @@ private slots:
                     .Record(0x020C, ByteSink().Words({200, 200}));
                 wmf::RedNoPen(w).Record(0x041B, ByteSink().Words({1100, 1100, 1000, 1000}));
             },
-            {{{25, 25}, Red}, {{75, 75}, White}, {{75, 25}, White}}, W::Header::Plain);
+            {{{25, 25}, kRed}, {{75, 75}, kWhite}, {{75, 25}, kWhite}}, W::Header::Plain);
         row(
             "a window with a negative extent turns the picture over",
             [](W &w) {
@@ -372,26 +372,26 @@ private slots:
                     .Record(0x020C, ByteSink().Words({-100, 100}));
                 wmf::RedNoPen(w).Record(0x041B, ByteSink().Words({50, 50, 0, 0}));
             },
-            {{{25, 75}, Red}, {{25, 25}, White}}, W::Header::Plain);
+            {{{25, 75}, kRed}, {{25, 25}, kWhite}}, W::Header::Plain);
         row(
             "without a window the drawing's bounds fill the picture",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x041B, ByteSink().Words({300, 300, 200, 200}));
             },
-            {{{3, 3}, Red}, {{96, 96}, Red}}, W::Header::Plain);
+            {{{3, 3}, kRed}, {{96, 96}, kRed}}, W::Header::Plain);
         row(
             "placeable box in other units",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x041B, ByteSink().Words({720, 720, 0, 0}));
             },
-            {{{25, 25}, Red}, {{75, 75}, White}}, W::Header::Placeable, QRect(0, 0, 1440, 1440));
+            {{{25, 25}, kRed}, {{75, 75}, kWhite}}, W::Header::Placeable, QRect(0, 0, 1440, 1440));
         row("intersect clip rectangle",
             [](W &w) {
                 wmf::RedNoPen(w)
                     .Record(0x0416, ByteSink().Words({50, 50, 0, 0}))
                     .Record(0x041B, ByteSink().Words({100, 100, 0, 0}));
             },
-            {{{25, 25}, Red}, {{75, 75}, White}, {{75, 25}, White}});
+            {{{25, 25}, kRed}, {{75, 75}, kWhite}, {{75, 25}, kWhite}});
         row("exclude clip rectangle, undone by restoring",
             [](W &w) {
                 wmf::RedNoPen(w)
@@ -399,86 +399,86 @@ private slots:
                     .Record(0x0415, ByteSink().Words({50, 50, 0, 0}))
                     .Record(0x041B, ByteSink().Words({100, 100, 0, 0}))
                     .Record(0x0127, ByteSink().Words({-1}))
-                    .Record(0x02FC, wmf::Brush(Blue))
+                    .Record(0x02FC, wmf::Brush(kBlue))
                     .Record(0x012D, ByteSink().Words({2}))
                     .Record(0x041B, ByteSink().Words({100, 100, 90, 90}));
             },
-            {{{25, 25}, White}, {{75, 75}, Red}, {{95, 95}, Blue}});
+            {{{25, 25}, kWhite}, {{75, 75}, kRed}, {{95, 95}, kBlue}});
         row("stretch DIB, bottom row stored first",
             [](W &w) {
                 w.Record(0x0F43, ByteSink()
-                                     .U32(SrcCopy)
+                                     .U32(kSrcCopy)
                                      .U16(0)
                                      .Words({2, 2, 0, 0, 100, 100, 0, 0})
                                      .Bytes(wmf::Dib2x2()));
             },
-            {{{25, 25}, Red}, {{75, 25}, Green}, {{25, 75}, Blue}, {{75, 75}, Yellow}});
+            {{{25, 25}, kRed}, {{75, 25}, kGreen}, {{25, 75}, kBlue}, {{75, 75}, kYellow}});
         row("stretch DIB, part of the bitmap",
             [](W &w) {
                 // The source's y counts from the bottom row of a bottom-up bitmap.
                 w.Record(0x0F43, ByteSink()
-                                     .U32(SrcCopy)
+                                     .U32(kSrcCopy)
                                      .U16(0)
                                      .Words({1, 1, 0, 1, 100, 100, 0, 0})
                                      .Bytes(wmf::Dib2x2()));
             },
-            {{{50, 50}, Yellow}});
+            {{{50, 50}, kYellow}});
         row("DIB stretch-blit",
             [](W &w) {
                 w.Record(0x0B41, ByteSink()
-                                     .U32(SrcCopy)
+                                     .U32(kSrcCopy)
                                      .Words({2, 2, 0, 0, 50, 50, 50, 50})
                                      .Bytes(wmf::Dib2x2()));
             },
-            {{{60, 60}, Red}, {{90, 90}, Yellow}, {{25, 25}, White}});
+            {{{60, 60}, kRed}, {{90, 90}, kYellow}, {{25, 25}, kWhite}});
         row("DIB stretch-blit takes its source rows from the top",
             [](W &w) {
                 w.Record(0x0B41, ByteSink()
-                                     .U32(SrcCopy)
+                                     .U32(kSrcCopy)
                                      .Words({1, 1, 0, 1, 100, 100, 0, 0})
                                      .Bytes(wmf::Dib2x2()));
             },
-            {{{50, 50}, Green}});
+            {{{50, 50}, kGreen}});
         row(
             "DIB blit",
             [](W &w) {
                 w.Record(0x0940,
-                         ByteSink().U32(SrcCopy).Words({0, 0, 2, 2, 0, 0}).Bytes(wmf::Dib2x2()));
+                         ByteSink().U32(kSrcCopy).Words({0, 0, 2, 2, 0, 0}).Bytes(wmf::Dib2x2()));
             },
-            {{{25, 25}, Red}, {{75, 75}, Yellow}}, W::Header::Placeable, QRect(0, 0, 2, 2));
+            {{{25, 25}, kRed}, {{75, 75}, kYellow}}, W::Header::Placeable, QRect(0, 0, 2, 2));
         row("DIB blit without a bitmap paints the brush",
             [](W &w) {
                 wmf::RedNoPen(w).Record(0x0940,
-                                        ByteSink().U32(PatCopy).Words({0, 0, 0, 50, 50, 0, 0}));
+                                        ByteSink().U32(kPatCopy).Words({0, 0, 0, 50, 50, 0, 0}));
             },
-            {{{25, 25}, Red}, {{75, 75}, White}});
+            {{{25, 25}, kRed}, {{75, 75}, kWhite}});
         row("pattern blit",
             [](W &w) {
-                wmf::RedNoPen(w).Record(0x061D, ByteSink().U32(PatCopy).Words({50, 100, 50, 0}));
+                wmf::RedNoPen(w).Record(0x061D, ByteSink().U32(kPatCopy).Words({50, 100, 50, 0}));
             },
-            {{{50, 75}, Red}, {{50, 25}, White}});
+            {{{50, 75}, kRed}, {{50, 25}, kWhite}});
         row("DIB pattern brush",
             [](W &w) {
                 w.Record(0x0142, ByteSink().U16(5).U16(0).Bytes(wmf::Dib2x2()))
                     .Record(0x012D, ByteSink().Words({0}))
-                    .Record(0x02FA, wmf::Pen(5, 0, Black))
+                    .Record(0x02FA, wmf::Pen(5, 0, kBlack))
                     .Record(0x012D, ByteSink().Words({1}))
                     .Record(0x041B, ByteSink().Words({100, 100, 0, 0}));
             },
             // The 2 x 2 pattern repeats in device pixels from the picture's corner.
-            {{{10, 10}, Red}, {{11, 10}, Green}, {{10, 11}, Blue}, {{11, 11}, Yellow}});
+            {{{10, 10}, kRed}, {{11, 10}, kGreen}, {{10, 11}, kBlue}, {{11, 11}, kYellow}});
         row("set pixel",
             [](W &w) {
-                w.Record(0x041F, ByteSink().Color(Blue).Words({40, 30}));
+                w.Record(0x041F, ByteSink().Color(kBlue).Words({40, 30}));
             },
-            {{{30, 40}, Blue}, {{31, 41}, White}});
+            {{{30, 40}, kBlue}, {{31, 41}, kWhite}});
         row("records it does not know are skipped",
             [](W &w) {
                 w.Record(0x0999, ByteSink().Words({1, 2, 3, 4, 5}))
                     .Record(0x0626, ByteSink().Words({15, 4, 1, 2}));
                 wmf::RedNoPen(w).Record(0x041B, ByteSink().Words({80, 80, 20, 20}));
             },
-            {{{50, 50}, Red}});
+            {{{50, 50}, kRed}});
     }
 
     void wmfRecords()
@@ -506,47 +506,47 @@ private slots:
             [](W &w) {
                 emf::RedNoPen(w).Record(43, ByteSink().Longs({20, 20, 80, 80}));
             },
-            {{{50, 50}, Red}, {{10, 10}, White}, {{90, 90}, White}});
+            {{{50, 50}, kRed}, {{10, 10}, kWhite}, {{90, 90}, kWhite}});
         row("stock objects",
             [](W &w) {
                 w.Record(37, emf::U32(emf::BlackBrush))
                     .Record(37, emf::U32(emf::NullPen))
                     .Record(43, ByteSink().Longs({20, 20, 80, 80}));
             },
-            {{{50, 50}, Black}, {{10, 10}, White}});
+            {{{50, 50}, kBlack}, {{10, 10}, kWhite}});
         row("polygon, 16-bit points",
             [](W &w) {
                 emf::RedNoPen(w).Record(86, emf::Points16({10, 90, 50, 10, 90, 90}));
             },
-            {{{50, 70}, Red}, {{15, 20}, White}});
+            {{{50, 70}, kRed}, {{15, 20}, kWhite}});
         row("polyline, 16-bit points",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 10, Blue))
+                w.Record(38, emf::Pen(1, 0, 10, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(87, emf::Points16({10, 50, 90, 50}));
             },
-            {{{50, 50}, Blue}, {{50, 30}, White}});
+            {{{50, 50}, kBlue}, {{50, 30}, kWhite}});
         row("polygon, 32-bit points",
             [](W &w) {
                 emf::RedNoPen(w).Record(
                     3, ByteSink().Bytes(emf::Bounds()).U32(3).Longs({10, 90, 50, 10, 90, 90}));
             },
-            {{{50, 70}, Red}, {{15, 20}, White}});
+            {{{50, 70}, kRed}, {{15, 20}, kWhite}});
         row("poly-bezier",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                w.Record(38, emf::Pen(1, 0, 6, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(85, emf::Points16({10, 50, 10, 10, 90, 10, 90, 50}));
             },
-            {{{50, 20}, Blue}, {{50, 50}, White}, {{50, 10}, White}});
+            {{{50, 20}, kBlue}, {{50, 50}, kWhite}, {{50, 10}, kWhite}});
         row("poly-bezier-to from the current position",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                w.Record(38, emf::Pen(1, 0, 6, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(27, ByteSink().Longs({10, 50}))
                     .Record(88, emf::Points16({10, 10, 90, 10, 90, 50}));
             },
-            {{{50, 20}, Blue}, {{50, 50}, White}});
+            {{{50, 20}, kBlue}, {{50, 50}, kWhite}});
         row("poly-polygon, alternate fill",
             [](W &w) {
                 emf::RedNoPen(w).Record(91, ByteSink()
@@ -558,7 +558,7 @@ private slots:
                                                 .Words({10, 10, 90, 10, 90, 90, 10, 90, 30, 30, 70,
                                                         30, 70, 70, 30, 70}));
             },
-            {{{20, 20}, Red}, {{50, 50}, White}});
+            {{{20, 20}, kRed}, {{50, 50}, kWhite}});
         row("poly-polygon, winding fill",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -572,49 +572,49 @@ private slots:
                                     .Words({10, 10, 90, 10, 90, 90, 10, 90, 30, 30, 70, 30, 70, 70,
                                             30, 70}));
             },
-            {{{20, 20}, Red}, {{50, 50}, Red}});
+            {{{20, 20}, kRed}, {{50, 50}, kRed}});
         row("ellipse",
             [](W &w) {
                 emf::RedNoPen(w).Record(42, ByteSink().Longs({10, 10, 90, 90}));
             },
-            {{{50, 50}, Red}, {{15, 15}, White}});
+            {{{50, 50}, kRed}, {{15, 15}, kWhite}});
         row("rounded rectangle",
             [](W &w) {
                 emf::RedNoPen(w).Record(44, ByteSink().Longs({10, 10, 90, 90, 40, 40}));
             },
-            {{{50, 50}, Red}, {{50, 12}, Red}, {{12, 12}, White}});
+            {{{50, 50}, kRed}, {{50, 12}, kRed}, {{12, 12}, kWhite}});
         row("arc",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                w.Record(38, emf::Pen(1, 0, 6, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(45, ByteSink().Longs({10, 10, 90, 90, 90, 50, 10, 50}));
             },
-            {{{50, 10}, Blue}, {{50, 90}, White}, {{50, 50}, White}});
+            {{{50, 10}, kBlue}, {{50, 90}, kWhite}, {{50, 50}, kWhite}});
         row("arc-to draws a line from the current position",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                w.Record(38, emf::Pen(1, 0, 6, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(27, ByteSink().Longs({90, 95}))
                     .Record(55, ByteSink().Longs({10, 10, 90, 90, 90, 50, 10, 50}))
                     .Record(54, ByteSink().Longs({10, 95}));
             },
-            {{{90, 75}, Blue}, {{50, 10}, Blue}, {{10, 75}, Blue}, {{50, 95}, White}});
+            {{{90, 75}, kBlue}, {{50, 10}, kBlue}, {{10, 75}, kBlue}, {{50, 95}, kWhite}});
         row("angle arc",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                w.Record(38, emf::Pen(1, 0, 6, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(27, ByteSink().Longs({90, 50}))
                     .Record(41, ByteSink().Longs({50, 50}).U32(40).F32(0).F32(180));
             },
-            {{{50, 10}, Blue}, {{50, 90}, White}});
+            {{{50, 10}, kBlue}, {{50, 90}, kWhite}});
         row("chord",
             [](W &w) {
                 emf::RedNoPen(w).Record(46, ByteSink().Longs({10, 10, 90, 90, 90, 50, 10, 50}));
             },
-            {{{50, 30}, Red}, {{50, 70}, White}});
+            {{{50, 30}, kRed}, {{50, 70}, kWhite}});
         row("poly-polyline, 16-bit points",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                w.Record(38, emf::Pen(1, 0, 6, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(90, ByteSink()
                                     .Bytes(emf::Bounds())
@@ -624,10 +624,10 @@ private slots:
                                     .U32(2)
                                     .Words({10, 20, 90, 20, 10, 80, 90, 80}));
             },
-            {{{50, 20}, Blue}, {{50, 80}, Blue}, {{50, 50}, White}});
+            {{{50, 20}, kBlue}, {{50, 80}, kBlue}, {{50, 50}, kWhite}});
         row("poly-draw: moves, lines and a closed figure",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 6, Blue))
+                w.Record(38, emf::Pen(1, 0, 6, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(92, ByteSink()
                                     .Bytes(emf::Bounds())
@@ -637,12 +637,12 @@ private slots:
                                     .U8(2)
                                     .U8(2 | 1));
             },
-            {{{50, 20}, Blue}, {{80, 50}, Blue}, {{50, 50}, Blue}, {{25, 75}, White}});
+            {{{50, 20}, kBlue}, {{80, 50}, kBlue}, {{50, 50}, kBlue}, {{25, 75}, kWhite}});
         row("set pixel",
             [](W &w) {
-                w.Record(15, ByteSink().Longs({30, 40}).Color(Blue));
+                w.Record(15, ByteSink().Longs({30, 40}).Color(kBlue));
             },
-            {{{30, 40}, Blue}, {{31, 41}, White}});
+            {{{30, 40}, kBlue}, {{31, 41}, kWhite}});
         row("scaled window extent",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -652,7 +652,7 @@ private slots:
                     .Record(32, ByteSink().Longs({2, 1, 2, 1}))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             },
-            {{{25, 25}, Red}, {{75, 75}, White}});
+            {{{25, 25}, kRed}, {{75, 75}, kWhite}});
         row("clipping moved by an offset",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -660,7 +660,7 @@ private slots:
                     .Record(26, ByteSink().Longs({50, 50}))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             },
-            {{{75, 75}, Red}, {{25, 25}, White}});
+            {{{75, 75}, kRed}, {{25, 25}, kWhite}});
         row("DIB pattern brush",
             [](W &w) {
                 const QByteArray dib = wmf::Dib2x2();
@@ -676,26 +676,26 @@ private slots:
                     .Record(37, emf::U32(emf::NullPen))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             },
-            {{{10, 10}, Red}, {{11, 10}, Green}, {{10, 11}, Blue}, {{11, 11}, Yellow}});
+            {{{10, 10}, kRed}, {{11, 10}, kGreen}, {{10, 11}, kBlue}, {{11, 11}, kYellow}});
         row("pie",
             [](W &w) {
                 emf::RedNoPen(w).Record(47, ByteSink().Longs({10, 10, 90, 90, 90, 50, 50, 10}));
             },
-            {{{65, 35}, Red}, {{35, 35}, White}, {{65, 65}, White}});
+            {{{65, 35}, kRed}, {{35, 35}, kWhite}, {{65, 65}, kWhite}});
         row("pie, clockwise",
             [](W &w) {
                 emf::RedNoPen(w)
                     .Record(57, emf::U32(2))
                     .Record(47, ByteSink().Longs({10, 10, 90, 90, 90, 50, 50, 10}));
             },
-            {{{65, 35}, White}, {{35, 35}, Red}, {{65, 65}, Red}});
+            {{{65, 35}, kWhite}, {{35, 35}, kRed}, {{65, 65}, kRed}});
         row("world transform",
             [](W &w) {
                 emf::RedNoPen(w)
                     .Record(35, emf::Xform(0.5f, 0, 0, 0.5f, 50, 0))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             },
-            {{{75, 25}, Red}, {{25, 25}, White}, {{75, 75}, White}});
+            {{{75, 25}, kRed}, {{25, 25}, kWhite}, {{75, 75}, kWhite}});
         row("world transform modified, then reset",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -703,11 +703,11 @@ private slots:
                     .Record(36, ByteSink().Bytes(emf::Xform(0.5f, 0, 0, 0.5f, 0, 0)).U32(2))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}))
                     .Record(36, ByteSink().Bytes(emf::Xform(1, 0, 0, 1, 0, 0)).U32(1))
-                    .Record(39, emf::Brush(2, Blue))
+                    .Record(39, emf::Brush(2, kBlue))
                     .Record(37, emf::U32(2))
                     .Record(43, ByteSink().Longs({90, 0, 100, 10}));
             },
-            {{{25, 75}, Red}, {{25, 25}, White}, {{75, 75}, White}, {{95, 5}, Blue}});
+            {{{25, 75}, kRed}, {{25, 25}, kWhite}, {{75, 75}, kWhite}, {{95, 5}, kBlue}});
         row("anisotropic map mode with window and viewport",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -718,7 +718,7 @@ private slots:
                     .Record(12, ByteSink().Longs({0, 0}))
                     .Record(43, ByteSink().Longs({500, 0, 1000, 500}));
             },
-            {{{25, 25}, Red}, {{75, 25}, White}, {{25, 75}, White}});
+            {{{25, 25}, kRed}, {{75, 25}, kWhite}, {{25, 75}, kWhite}});
         row("isotropic map mode keeps the aspect",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -727,7 +727,7 @@ private slots:
                     .Record(11, ByteSink().Longs({100, 100}))
                     .Record(43, ByteSink().Longs({0, 0, 100, 200}));
             },
-            {{{25, 50}, Red}, {{75, 50}, White}});
+            {{{25, 50}, kRed}, {{75, 50}, kWhite}});
         row("metric map mode runs upwards",
             [](W &w) {
                 // Hundredths of a millimetre; 1323 of them are 50 pixels at 96 per inch.
@@ -735,7 +735,7 @@ private slots:
                     .Record(17, emf::U32(3))
                     .Record(43, ByteSink().Longs({0, 0, 1323, -1323}));
             },
-            {{{25, 25}, Red}, {{75, 75}, White}, {{75, 25}, White}});
+            {{{25, 25}, kRed}, {{75, 75}, kWhite}, {{75, 25}, kWhite}});
         row("path filled",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -747,22 +747,22 @@ private slots:
                     .Record(60, {})
                     .Record(62, emf::Bounds());
             },
-            {{{50, 70}, Red}, {{15, 20}, White}});
+            {{{50, 70}, kRed}, {{15, 20}, kWhite}});
         row("path stroked and filled",
             [](W &w) {
-                w.Record(39, emf::Brush(1, Red))
+                w.Record(39, emf::Brush(1, kRed))
                     .Record(37, emf::U32(1))
-                    .Record(38, emf::Pen(2, 0, 8, Blue))
+                    .Record(38, emf::Pen(2, 0, 8, kBlue))
                     .Record(37, emf::U32(2))
                     .Record(59, {})
                     .Record(43, ByteSink().Longs({20, 20, 80, 80}))
                     .Record(60, {})
                     .Record(63, emf::Bounds());
             },
-            {{{50, 50}, Red}, {{20, 50}, Blue}, {{10, 10}, White}});
+            {{{50, 50}, kRed}, {{20, 50}, kBlue}, {{10, 10}, kWhite}});
         row("path stroked only",
             [](W &w) {
-                w.Record(38, emf::Pen(1, 0, 8, Blue))
+                w.Record(38, emf::Pen(1, 0, 8, kBlue))
                     .Record(37, emf::U32(1))
                     .Record(59, {})
                     .Record(27, ByteSink().Longs({10, 50}))
@@ -770,7 +770,7 @@ private slots:
                     .Record(60, {})
                     .Record(64, emf::Bounds());
             },
-            {{{50, 50}, Blue}, {{50, 30}, White}});
+            {{{50, 50}, kBlue}, {{50, 30}, kWhite}});
         row("path selected as clipping",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -780,7 +780,7 @@ private slots:
                     .Record(67, emf::U32(5))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             },
-            {{{50, 50}, Red}, {{3, 3}, White}, {{96, 96}, White}});
+            {{{50, 50}, kRed}, {{3, 3}, kWhite}, {{96, 96}, kWhite}});
         row("intersect clip rectangle, undone by restoring",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -788,18 +788,18 @@ private slots:
                     .Record(30, ByteSink().Longs({0, 0, 50, 50}))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}))
                     .Record(34, ByteSink().Longs({-1}))
-                    .Record(39, emf::Brush(2, Blue))
+                    .Record(39, emf::Brush(2, kBlue))
                     .Record(37, emf::U32(2))
                     .Record(43, ByteSink().Longs({90, 90, 100, 100}));
             },
-            {{{25, 25}, Red}, {{75, 75}, White}, {{95, 95}, Blue}});
+            {{{25, 25}, kRed}, {{75, 75}, kWhite}, {{95, 95}, kBlue}});
         row("exclude clip rectangle",
             [](W &w) {
                 emf::RedNoPen(w)
                     .Record(29, ByteSink().Longs({0, 0, 50, 50}))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             },
-            {{{25, 25}, White}, {{75, 75}, Red}});
+            {{{25, 25}, kWhite}, {{75, 75}, kRed}});
         row("clipping region, then reset",
             [](W &w) {
                 emf::RedNoPen(w)
@@ -809,23 +809,23 @@ private slots:
                     .Record(75, ByteSink().U32(0).U32(5))
                     .Record(43, ByteSink().Longs({0, 90, 100, 100}));
             },
-            {{{75, 25}, Red}, {{25, 25}, White}, {{25, 95}, Red}});
+            {{{75, 25}, kRed}, {{25, 25}, kWhite}, {{25, 95}, kRed}});
         row("fill region",
             [](W &w) {
-                w.Record(39, emf::Brush(1, Green))
+                w.Record(39, emf::Brush(1, kGreen))
                     .Record(71, ByteSink()
                                     .Bytes(emf::Bounds())
                                     .U32(48)
                                     .U32(1)
                                     .Bytes(emf::RegionData({QRect(0, 0, 50, 50)})));
             },
-            {{{25, 25}, Green}, {{75, 75}, White}});
+            {{{25, 25}, kGreen}, {{75, 75}, kWhite}});
         row("stretch DIB bits",
             [](W &w) { w.Record(81, emf::StretchDiBits(QRect(0, 0, 100, 100))); },
-            {{{25, 25}, Red}, {{75, 25}, Green}, {{25, 75}, Blue}, {{75, 75}, Yellow}});
+            {{{25, 25}, kRed}, {{75, 25}, kGreen}, {{25, 75}, kBlue}, {{75, 75}, kYellow}});
         row("stretch DIB bits, mirrored by a negative width",
             [](W &w) { w.Record(81, emf::StretchDiBits(QRect(100, 0, -100, 100))); },
-            {{{25, 25}, Green}, {{75, 25}, Red}});
+            {{{25, 25}, kGreen}, {{75, 25}, kRed}});
         row("bit blit with a bitmap",
             [](W &w) {
                 const QByteArray dib = wmf::Dib2x2();
@@ -835,10 +835,10 @@ private slots:
                     .Record(76, ByteSink()
                                     .Bytes(emf::Bounds())
                                     .Longs({0, 0, 2, 2})
-                                    .U32(SrcCopy)
+                                    .U32(kSrcCopy)
                                     .Longs({0, 0})
                                     .Bytes(emf::Xform(1, 0, 0, 1, 0, 0))
-                                    .Color(White)
+                                    .Color(kWhite)
                                     .U32(0)
                                     .U32(100)
                                     .U32(40)
@@ -846,23 +846,23 @@ private slots:
                                     .U32(static_cast<std::uint32_t>(dib.size() - 40))
                                     .Bytes(dib));
             },
-            {{{25, 25}, Red}, {{75, 75}, Yellow}});
+            {{{25, 25}, kRed}, {{75, 75}, kYellow}});
         row("bit blit without a bitmap paints the brush",
             [](W &w) {
                 emf::RedNoPen(w).Record(76, ByteSink()
                                                 .Bytes(emf::Bounds())
                                                 .Longs({0, 50, 100, 50})
-                                                .U32(PatCopy)
+                                                .U32(kPatCopy)
                                                 .Longs({0, 0})
                                                 .Bytes(emf::Xform(1, 0, 0, 1, 0, 0))
-                                                .Color(White)
+                                                .Color(kWhite)
                                                 .U32(0)
                                                 .U32(0)
                                                 .U32(0)
                                                 .U32(0)
                                                 .U32(0));
             },
-            {{{50, 75}, Red}, {{50, 25}, White}});
+            {{{50, 75}, kRed}, {{50, 25}, kWhite}});
         row("geometric pen from the extended pen record",
             [](W &w) {
                 w.Record(95, ByteSink()
@@ -874,19 +874,19 @@ private slots:
                                  .U32(0x00010000)
                                  .U32(12)
                                  .U32(0)
-                                 .Color(Blue)
+                                 .Color(kBlue)
                                  .U32(0)
                                  .U32(0))
                     .Record(37, emf::U32(1))
                     .Record(87, emf::Points16({10, 50, 90, 50}));
             },
-            {{{50, 45}, Blue}, {{50, 55}, Blue}, {{50, 35}, White}});
+            {{{50, 45}, kBlue}, {{50, 55}, kBlue}, {{50, 35}, kWhite}});
         row("records it does not know are skipped",
             [](W &w) {
                 w.Record(70, ByteSink().U32(8).Bytes("comment!")).Record(250, emf::U32(1));
                 emf::RedNoPen(w).Record(43, ByteSink().Longs({20, 20, 80, 80}));
             },
-            {{{50, 50}, Red}});
+            {{{50, 50}, kRed}});
     }
 
     void emfRecords()
@@ -924,8 +924,8 @@ private slots:
         if (enhanced) {
             EmfWriter w;
             w.Record(18, emf::U32(opaque ? 2 : 1))
-                .Record(25, ByteSink().Color(Yellow))
-                .Record(39, emf::Brush(1, Blue, 2, hatch))
+                .Record(25, ByteSink().Color(kYellow))
+                .Record(39, emf::Brush(1, kBlue, 2, hatch))
                 .Record(37, emf::U32(1))
                 .Record(37, emf::U32(emf::NullPen))
                 .Record(43, ByteSink().Longs({0, 0, 100, 100}));
@@ -933,10 +933,10 @@ private slots:
         } else {
             WmfWriter w;
             w.Record(0x0102, ByteSink().Words({opaque ? 2 : 1}))
-                .Record(0x0201, ByteSink().Color(Yellow))
-                .Record(0x02FC, wmf::Brush(Blue, 2, hatch))
+                .Record(0x0201, ByteSink().Color(kYellow))
+                .Record(0x02FC, wmf::Brush(kBlue, 2, hatch))
                 .Record(0x012D, ByteSink().Words({0}))
-                .Record(0x02FA, wmf::Pen(5, 0, Black))
+                .Record(0x02FA, wmf::Pen(5, 0, kBlack))
                 .Record(0x012D, ByteSink().Words({1}))
                 .Record(0x041B, ByteSink().Words({100, 100, 0, 0}));
             file = w.Bytes();
@@ -947,12 +947,12 @@ private slots:
         for (int y = 20; y < 80; ++y) {
             for (int x = 20; x < 80; ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (Near(c, QColor(Blue), 8)) {
+                if (Near(c, QColor(kBlue), 8)) {
                     ++lines;
-                    QVERIFY(Near(image.pixelColor(QPoint(x, y) + step), QColor(Blue), 8));
+                    QVERIFY(Near(image.pixelColor(QPoint(x, y) + step), QColor(kBlue), 8));
                 } else {
                     ++gaps;
-                    QVERIFY(Near(c, opaque ? QColor(Yellow) : QColor(White), 8));
+                    QVERIFY(Near(c, opaque ? QColor(kYellow) : QColor(kWhite), 8));
                 }
             }
         }
@@ -1063,7 +1063,7 @@ private slots:
     void glyphNumberTextIsLeftOut()
     {
         EmfWriter w;
-        w.Record(25, ByteSink().Color(Yellow))
+        w.Record(25, ByteSink().Color(kYellow))
             .Record(84, ByteSink()
                             .Bytes(emf::Bounds())
                             .U32(1)
@@ -1079,7 +1079,7 @@ private slots:
                             .U16(0x25));
         const QImage image = Render(w.Bytes());
         QVERIFY(DarkBounds(image).isEmpty());
-        CheckProbes(image, {{{50, 50}, Yellow}, {{15, 15}, Yellow}});
+        CheckProbes(image, {{{50, 50}, kYellow}, {{15, 15}, kYellow}});
     }
 
     void opaqueBackgroundFillsBehindText()
@@ -1087,16 +1087,16 @@ private slots:
         WmfWriter w;
         w.Record(0x02FB, wmf::Font(-40, 204, "Liberation Sans"))
             .Record(0x012D, ByteSink().Words({0}))
-            .Record(0x0201, ByteSink().Color(Yellow))
-            .Record(0x0209, ByteSink().Color(Blue))
+            .Record(0x0201, ByteSink().Color(kYellow))
+            .Record(0x0209, ByteSink().Color(kBlue))
             .Record(0x0521, wmf::Text("\xD8", 10, 10));
         const QImage image = Render(w.Bytes());
         int yellow = 0;
         int blue = 0;
         for (int y = 10; y < 50; ++y) {
             for (int x = 10; x < 40; ++x) {
-                yellow += Near(image.pixelColor(x, y), QColor(Yellow), 8) ? 1 : 0;
-                blue += Near(image.pixelColor(x, y), QColor(Blue), 8) ? 1 : 0;
+                yellow += Near(image.pixelColor(x, y), QColor(kYellow), 8) ? 1 : 0;
+                blue += Near(image.pixelColor(x, y), QColor(kBlue), 8) ? 1 : 0;
             }
         }
         QVERIFY(yellow > 100);
@@ -1118,12 +1118,12 @@ private slots:
         metafile.Draw(painter, QRectF(20, 10, 160, 40));
         QCOMPARE(painter.pen().color(), QColor(Qt::green)); // the painter's state is kept
         painter.end();
-        CheckProbes(image, {{{25, 15}, Red},
-                            {{95, 45}, Red},
-                            {{105, 30}, White},
-                            {{10, 30}, White},
-                            {{100, 5}, White},
-                            {{100, 55}, White}});
+        CheckProbes(image, {{{25, 15}, kRed},
+                            {{95, 45}, kRed},
+                            {{105, 30}, kWhite},
+                            {{10, 30}, kWhite},
+                            {{100, 5}, kWhite},
+                            {{100, 55}, kWhite}});
     }
 
     void naturalSize_data()

@@ -20,21 +20,21 @@ using namespace tavelin;
 namespace {
 
 // The drawing's page in drawing.svg, in pixels at 96 per inch; LibreOffice's PNG shows it whole.
-constexpr double PageWidth = 400;
-constexpr double PageHeight = 300;
+constexpr double kPageWidth = 400;
+constexpr double kPageHeight = 300;
 
 // How far the two renderings may differ: the mean difference per channel (0 to 255) and the
 // share of pixels that differ by more than a quarter of the scale in some channel. What remains
 // is antialiasing, glyph hinting and the smoothing LibreOffice gives a stretched bitmap, which
 // the metafile's own stretch mode leaves sharp.
-constexpr double MeanThreshold = 8.0;
-constexpr double FarThreshold = 0.05;
-constexpr int FarDifference = 64;
+constexpr double kMeanThreshold = 8.0;
+constexpr double kFarThreshold = 0.05;
+constexpr int kFarDifference = 64;
 // No part of the picture may stray far: the mean difference of every 40 x 40 tile.
-constexpr double TileThreshold = 45.0;
+constexpr double kTileThreshold = 45.0;
 // Renderers differ in where a coordinate falls within its pixel; the comparison takes the best
 // whole-pixel alignment within this distance.
-constexpr int Slack = 2;
+constexpr int kSlack = 2;
 
 QString Fixture(const QString &name)
 {
@@ -76,7 +76,7 @@ struct Difference {
     double worstTile = 0; // the largest mean of any tile
 };
 
-constexpr int Tile = 40;
+constexpr int kTile = 40;
 
 // Compares `ours` with `reference` moved by `shift`, over `area` of ours.
 Difference Compare(const QImage &ours, const QImage &reference, QRect area, QPoint shift)
@@ -85,8 +85,8 @@ Difference Compare(const QImage &ours, const QImage &reference, QRect area, QPoi
     long count = 0;
     long far = 0;
     double sum = 0;
-    const int columns = area.width() / Tile + 1;
-    std::vector<double> tileSums(static_cast<std::size_t>(columns * (area.height() / Tile + 1)));
+    const int columns = area.width() / kTile + 1;
+    std::vector<double> tileSums(static_cast<std::size_t>(columns * (area.height() / kTile + 1)));
     std::vector<long> tileCounts(tileSums.size());
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -101,10 +101,10 @@ Difference Compare(const QImage &ours, const QImage &reference, QRect area, QPoi
             const int db = std::abs(qBlue(a) - qBlue(b));
             const double mean = (dr + dg + db) / 3.0;
             sum += mean;
-            far += std::max({dr, dg, db}) > FarDifference ? 1 : 0;
+            far += std::max({dr, dg, db}) > kFarDifference ? 1 : 0;
             ++count;
-            const auto tile = static_cast<std::size_t>((y - area.top()) / Tile * columns +
-                                                       (x - area.left()) / Tile);
+            const auto tile = static_cast<std::size_t>((y - area.top()) / kTile * columns +
+                                                       (x - area.left()) / kTile);
             tileSums[tile] += mean;
             ++tileCounts[tile];
         }
@@ -114,7 +114,7 @@ Difference Compare(const QImage &ours, const QImage &reference, QRect area, QPoi
         d.far = double(far) / count;
     }
     for (std::size_t i = 0; i < tileSums.size(); ++i) {
-        if (tileCounts[i] > Tile * Tile / 4) {
+        if (tileCounts[i] > kTile * kTile / 4) {
             d.worstTile = std::max(d.worstTile, tileSums[i] / tileCounts[i]);
         }
     }
@@ -124,8 +124,8 @@ Difference Compare(const QImage &ours, const QImage &reference, QRect area, QPoi
 Difference BestAlignment(const QImage &ours, const QImage &reference, QRect area)
 {
     Difference best{1e9, 1};
-    for (int dy = -Slack; dy <= Slack; ++dy) {
-        for (int dx = -Slack; dx <= Slack; ++dx) {
+    for (int dy = -kSlack; dy <= kSlack; ++dy) {
+        for (int dx = -kSlack; dx <= kSlack; ++dx) {
             const Difference d = Compare(ours, reference, area, QPoint(dx, dy));
             if (d.mean < best.mean) {
                 best = d;
@@ -162,9 +162,9 @@ private slots:
         // LibreOffice's metafiles leave off the same margin on every side of the page: the
         // frame lies centred on it.
         const QSizeF frame = FrameSize(bytes);
-        QVERIFY(frame.width() > PageWidth * 0.8 && frame.width() <= PageWidth);
+        QVERIFY(frame.width() > kPageWidth * 0.8 && frame.width() <= kPageWidth);
         const QRectF target(
-            QPointF((PageWidth - frame.width()) / 2, (PageHeight - frame.height()) / 2), frame);
+            QPointF((kPageWidth - frame.width()) / 2, (kPageHeight - frame.height()) / 2), frame);
         const Metafile metafile = Metafile::FromBytes(bytes);
         QCOMPARE(metafile.size(), frame.toSize());
 
@@ -174,19 +174,19 @@ private slots:
         metafile.Draw(painter, target);
         painter.end();
 
-        const QRect area = target.toAlignedRect().adjusted(Slack, Slack, -Slack, -Slack);
+        const QRect area = target.toAlignedRect().adjusted(kSlack, kSlack, -kSlack, -kSlack);
         const Difference d = BestAlignment(ours, reference, area);
         qInfo("%s: mean difference %.2f, %.2f%% of pixels far off, worst tile %.2f",
               qPrintable(name), d.mean, d.far * 100, d.worstTile);
-        QVERIFY2(d.mean < MeanThreshold, qPrintable(QString::number(d.mean)));
-        QVERIFY2(d.far < FarThreshold, qPrintable(QString::number(d.far)));
-        QVERIFY2(d.worstTile < TileThreshold, qPrintable(QString::number(d.worstTile)));
+        QVERIFY2(d.mean < kMeanThreshold, qPrintable(QString::number(d.mean)));
+        QVERIFY2(d.far < kFarThreshold, qPrintable(QString::number(d.far)));
+        QVERIFY2(d.worstTile < kTileThreshold, qPrintable(QString::number(d.worstTile)));
 
         // The measure tells a wrong picture: the same drawing turned over fails it.
         const Difference mirrored = BestAlignment(ours.mirrored(true, false), reference, area);
-        QVERIFY(mirrored.mean > MeanThreshold * 2);
-        QVERIFY(mirrored.far > FarThreshold * 2);
-        QVERIFY(mirrored.worstTile > TileThreshold * 2);
+        QVERIFY(mirrored.mean > kMeanThreshold * 2);
+        QVERIFY(mirrored.far > kFarThreshold * 2);
+        QVERIFY(mirrored.worstTile > kTileThreshold * 2);
     }
 };
 
