@@ -115,8 +115,11 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     SourceProblems problems;
     if (!bank.Parse(ReadWholeFile(source), encoding, problems)) {
         for (const SourceProblem &problem : problems.shown) {
-            err << source << ", line " << problem.line << ", column " << problem.column << ": "
-                << problem.message << "\n";
+            if (problem.line == 0)
+                err << source << ": " << problem.message << "\n";
+            else
+                err << source << ", line " << problem.line << ", column " << problem.column << ": "
+                    << problem.message << "\n";
         }
         if (problems.total > problems.shown.size())
             err << "... and " << problems.total - problems.shown.size() << " more mistakes\n";
@@ -148,6 +151,7 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
     if (output && SameFile(questionFile, *output))
         throw ToolError("the source must not replace its own question file " + questionFile);
 
+    RequireRegularInput(questionFile);
     BankUnpacker unpacker(questionFile);
     NoteList notes;
     if (output) {
@@ -156,9 +160,7 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
         file.Commit();
     } else {
         unpacker.Write(out, encoding, notes);
-        out.flush();
-        if (!out)
-            throw ToolError("cannot write to standard output");
+        FinishOutput(out, "standard output");
     }
     for (const std::string &note : notes.shown)
         err << questionFile << ": " << note << "\n";
@@ -180,8 +182,31 @@ int Check(const CommandLine &line, std::ostream &out)
         }
         count = value;
     }
+    RequireRegularInput(line.operands()[1]);
+    RequireRegularInput(line.operands()[2]);
     const BankReport report = BankChecker::Check(line.operands()[1], line.operands()[2]);
     return static_cast<int>(BankChecker::Print(report, count, out));
+}
+
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    const CommandLine line(args, {"-o", "--encoding", "--count"}, {"-h", "--help"});
+    if (line.Has("--help") || line.Has("-h") ||
+        (!line.operands().empty() && line.operands()[0] == "help")) {
+        out << kHelp;
+        return static_cast<int>(ExitCode::Fine);
+    }
+    const std::string command = line.operands().empty() ? "" : line.operands()[0];
+    if (command == "pack")
+        return Pack(line, out, err);
+    if (command == "unpack")
+        return Unpack(line, out, err);
+    if (command == "check")
+        return Check(line, out);
+    throw ToolError(command.empty()
+                        ? "say what to do: pack, unpack or check"
+                        : "unknown command \"" + command + "\": use pack, unpack or check",
+                    ErrorKind::Usage);
 }
 
 } // namespace
@@ -189,23 +214,10 @@ int Check(const CommandLine &line, std::ostream &out)
 int RunBankTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     try {
-        const CommandLine line(args, {"-o", "--encoding", "--count"}, {"-h", "--help"});
-        if (line.Has("--help") || line.Has("-h") ||
-            (!line.operands().empty() && line.operands()[0] == "help")) {
-            out << kHelp;
-            return static_cast<int>(ExitCode::Fine);
-        }
-        const std::string command = line.operands().empty() ? "" : line.operands()[0];
-        if (command == "pack")
-            return Pack(line, out, err);
-        if (command == "unpack")
-            return Unpack(line, out, err);
-        if (command == "check")
-            return Check(line, out);
-        throw ToolError(command.empty()
-                            ? "say what to do: pack, unpack or check"
-                            : "unknown command \"" + command + "\": use pack, unpack or check",
-                        ErrorKind::Usage);
+        const int code = Run(args, out, err);
+        // A report that did not reach its reader is no success.
+        FinishOutput(out, "standard output");
+        return code;
     } catch (const ToolError &error) {
         err << "tavelin-bank: " << error.what() << "\n";
         if (error.kind() == ErrorKind::Usage)

@@ -114,6 +114,7 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     const FormulaGuard guard = line.Has("--no-protect") ? FormulaGuard::Off : FormulaGuard::On;
     const Listing listing = line.Has("--summary") ? Listing::Summary : Listing::Tests;
 
+    RequireRegularInput(logPath);
     ResultsLogReader log(logPath);
     NoteList notes;
     if (output) {
@@ -126,9 +127,7 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     } else {
         TableWriter table(out, format, bom, guard);
         Export(log, table, listing, notes);
-        out.flush();
-        if (!out)
-            throw ToolError("cannot write to standard output");
+        FinishOutput(out, "standard output");
     }
     for (const std::string &note : notes.shown)
         err << logPath << ", " << note << "\n";
@@ -142,7 +141,9 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
 int RunResultsTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     try {
-        return Run(args, out, err);
+        const int code = Run(args, out, err);
+        FinishOutput(out, "standard output");
+        return code;
     } catch (const ToolError &error) {
         err << "tavelin-results: " << error.what() << "\n";
         if (error.kind() == ErrorKind::Usage)
