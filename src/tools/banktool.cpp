@@ -43,7 +43,9 @@ THE SOURCE
 pack SOURCE -o QUESTIONFILE
   Builds the question file. The source may be in UTF-8 or in Windows-1251:
   valid UTF-8 is read as UTF-8, anything else as Windows-1251, unless
-  --encoding says which. The questions are written section by section, in
+  --encoding says which. A source with some lines in UTF-8 and others not is
+  a mistake (named at its first line that is not UTF-8), and so is a source
+  in UTF-16. The questions are written section by section, in
   their source order within a section. Every mistake is reported with its line
   and column (counted in characters from 1), and then nothing is written; a
   question file of that name is replaced only once the new one is complete.
@@ -64,11 +66,19 @@ check QUESTIONFILE ANSWERLIST [--count N]
   writes. With --count N (the question count, line 4 of tavelin.ini) it also
   checks that every class band can serve a test of N questions.
 
+FILES
+  The files read must be regular files: a device, a FIFO or a socket is
+  refused. A source may be up to 64 MiB, a question file and an answer list
+  up to 256 MiB. -o names a file, replaced only once the new one is complete;
+  a symbolic link is followed and the file it leads to is replaced. -o may
+  also name a device such as /dev/stdout, or a FIFO that is being read.
+
 Exit status:
   0  done, nothing to report
   1  done, but problems were found (check) or reported (unpack)
   2  nothing done: a file could not be read or written, the source has
-     mistakes, or the command line is wrong
+     mistakes, or the command line is wrong; also when the output could not
+     be written in full
 )";
 
 SourceEncoding ParseEncoding(const std::optional<std::string> &name)
