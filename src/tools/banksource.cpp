@@ -119,7 +119,7 @@ bool LooksLikeUtf16(std::string_view bytes)
             ++zeros[i % 2];
     }
     const std::size_t all = zeros[0] + zeros[1];
-    return all >= 2 && all * 16 >= sample.size() && std::max(zeros[0], zeros[1]) * 10 >= all * 9;
+    return all >= 4 && all * 16 >= sample.size() && std::max(zeros[0], zeros[1]) * 10 >= all * 9;
 }
 
 // Where a source that is UTF-8 in part stops being UTF-8: the first line of questions that is

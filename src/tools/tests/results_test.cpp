@@ -234,6 +234,16 @@ TEST(TableWriter, QuotesAndDefusesFields)
         {"@cmd", "'@cmd", "'@cmd", "@cmd"},
         {"=A1,B1", "\"'=A1,B1\"", "'=A1,B1", "\"=A1,B1\""},
         {"a=b", "a=b", "a=b", "a=b"},
+        // Spreadsheet programs skip blanks, tabs and no-break spaces before a formula; a
+        // no-break space is what byte A0 of the log becomes.
+        {" =1+2", "\"' =1+2\"", "\"' =1+2\"", "\" =1+2\""},
+        {"\t=1+2", "'\t=1+2", "\"'\t=1+2\"", "\t=1+2"},
+        {"\xC2\xA0=1+2", "'\xC2\xA0=1+2", "'\xC2\xA0=1+2", "\xC2\xA0=1+2"},
+        {"\xC2\xA0 \t@cmd", "'\xC2\xA0 \t@cmd", "\"'\xC2\xA0 \t@cmd\"", "\xC2\xA0 \t@cmd"},
+        {"\r-1", "\"'\r-1\"", "\"'\r-1\"", "\"\r-1\""},
+        {"  +7", "\"'  +7\"", "\"'  +7\"", "\"  +7\""},
+        {"\xC2\xA0" "a", "\xC2\xA0" "a", "\xC2\xA0" "a", "\xC2\xA0" "a"},
+        {"  ", "\"  \"", "\"  \"", "\"  \""},
     };
     for (const Row &row : rows) {
         const auto write = [&](TableFormat format, FormulaGuard guard) {
