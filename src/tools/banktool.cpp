@@ -143,11 +143,13 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     bank.WriteQuestionFile(file.stream());
     file.Commit();
 
-    out << "Wrote " << *output << ": " << bank.questionCount() << " questions, sections 1 to 6:";
+    // A question file written to standard output keeps the report off it.
+    std::ostream &report = file.isStandardOutput() ? err : out;
+    report << "Wrote " << *output << ": " << bank.questionCount() << " questions, sections 1 to 6:";
     for (auto count : bank.sectionCounts())
-        out << " " << count;
-    out << " (source read as "
-        << (bank.encoding() == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251") << ")\n";
+        report << " " << count;
+    report << " (source read as "
+           << (bank.encoding() == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251") << ")\n";
     return static_cast<int>(ExitCode::Fine);
 }
 

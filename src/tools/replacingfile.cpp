@@ -84,6 +84,10 @@ ReplacingFile::ReplacingFile(std::string target) : m_target(std::move(target))
             ::unlink(m_temporary.c_str());
         throw;
     }
+    struct stat output {};
+    struct stat standard {};
+    m_isStandardOutput = ::fstat(m_fd, &output) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+                         output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
     m_stream = std::make_unique<DescriptorStream>(m_fd);
 }
 

@@ -28,6 +28,9 @@ public:
     ReplacingFile &operator=(const ReplacingFile &) = delete;
 
     std::ostream &stream() { return *m_stream; }
+    // True when the output is where the process's standard output goes (-o /dev/stdout), so that
+    // nothing else is to be written there.
+    bool isStandardOutput() const { return m_isStandardOutput; }
     // Makes sure that everything reached its place: flushes the text to disk and puts it in the
     // target's place, or closes the device; raises ToolError on failure.
     void Commit();
@@ -43,6 +46,7 @@ private:
     std::string m_temporary;
     int m_fd = -1;
     std::unique_ptr<DescriptorStream> m_stream;
+    bool m_isStandardOutput = false;
     bool m_committed = false;
 };
 

@@ -79,6 +79,9 @@ expect 2 "pack onto /dev/full" "$bank" pack bank.tsv -o /dev/full
 grep -q 'cannot write /dev/full: No space left on device' err.txt || { echo "FAIL: /dev/full: $(cat err.txt)" >&2; failures=$((failures + 1)); }
 "$bank" unpack questions.txt -o /dev/stdout >stdout.tsv 2>err.txt
 same stdout.tsv '1\t3\tПервый\n2\t1\tВторой\n3\t2\tc\n4\t2\td\n5\t2\te\n6\t2\tf\n' "unpack -o /dev/stdout"
+"$bank" pack bank.tsv -o /dev/stdout >stdout.txt 2>err.txt
+cmp -s stdout.txt questions.txt && grep -q '^Wrote /dev/stdout' err.txt ||
+    { echo "FAIL: pack -o /dev/stdout: the report belongs on stderr" >&2; failures=$((failures + 1)); }
 ln -s again.tsv link.tsv
 expect 0 "unpack onto a link" "$bank" unpack questions.txt -o link.tsv
 [[ -L link.tsv ]] && cmp -s again.tsv stdout.tsv || { echo "FAIL: the link was replaced" >&2; failures=$((failures + 1)); }
