@@ -238,11 +238,11 @@ TEST(TableWriter, QuotesAndDefusesFields)
         // no-break space is what byte A0 of the log becomes.
         {" =1+2", "\"' =1+2\"", "\"' =1+2\"", "\" =1+2\""},
         {"\t=1+2", "'\t=1+2", "\"'\t=1+2\"", "\t=1+2"},
-        {"\xC2\xA0=1+2", "'\xC2\xA0=1+2", "'\xC2\xA0=1+2", "\xC2\xA0=1+2"},
-        {"\xC2\xA0 \t@cmd", "'\xC2\xA0 \t@cmd", "\"'\xC2\xA0 \t@cmd\"", "\xC2\xA0 \t@cmd"},
+        {"\u00A0=1+2", "'\u00A0=1+2", "'\u00A0=1+2", "\u00A0=1+2"},
+        {"\u00A0 \t@cmd", "'\u00A0 \t@cmd", "\"'\u00A0 \t@cmd\"", "\u00A0 \t@cmd"},
         {"\r-1", "\"'\r-1\"", "\"'\r-1\"", "\"\r-1\""},
         {"  +7", "\"'  +7\"", "\"'  +7\"", "\"  +7\""},
-        {"\xC2\xA0" "a", "\xC2\xA0" "a", "\xC2\xA0" "a", "\xC2\xA0" "a"},
+        {"\u00A0a", "\u00A0a", "\u00A0a", "\u00A0a"},
         {"  ", "\"  \"", "\"  \"", "\"  \""},
     };
     for (const Row &row : rows) {
