@@ -3,8 +3,10 @@
 #include "cp1251.h"
 #include "ttest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace tavelin::tools {
 namespace {
@@ -103,6 +105,65 @@ bool ParseNumberField(std::string_view field, std::int64_t &value)
     return true;
 }
 
+// A source saved as UTF-16 ("Unicode text" in some spreadsheet programs): a byte order mark, or
+// zero bytes that nearly all stand in odd places or nearly all in even ones, as the high bytes
+// of the Latin letters, digits and tabs do.
+bool LooksLikeUtf16(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return true;
+    const std::string_view sample = bytes.substr(0, 4096);
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        if (sample[i] == '\0')
+            ++zeros[i % 2];
+    }
+    const std::size_t all = zeros[0] + zeros[1];
+    return all >= 4 && all * 16 >= sample.size() && std::max(zeros[0], zeros[1]) * 10 >= all * 9;
+}
+
+// Where a source that is UTF-8 in part stops being UTF-8: the first line of questions that is
+// not, when another line holds UTF-8 beyond ASCII. Reading such a file as Windows-1251 would
+// garble every UTF-8 line; a file all in Windows-1251 hardly ever has a line that is valid UTF-8
+// with letters beyond ASCII, since two Cyrillic letters in a row never are.
+struct MixedEncoding {
+    std::size_t utf8Line = 0;
+    std::size_t badLine = 0;
+    std::size_t badColumn = 0;
+    unsigned char badByte = 0;
+    std::size_t badLines = 0;
+};
+
+std::optional<MixedEncoding> FindMixedEncoding(std::string_view bytes)
+{
+    MixedEncoding found;
+    std::size_t lineNumber = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        ++lineNumber;
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+        const std::string_view line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+            ++pos;
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#'))
+            continue;
+        if (const std::size_t bad = InvalidUtf8At(line); bad != std::string_view::npos) {
+            if (found.badLines++ == 0) {
+                found.badLine = lineNumber;
+                found.badColumn = ColumnAt(line, bad, SourceEncoding::Utf8);
+                found.badByte = static_cast<unsigned char>(line[bad]);
+            }
+        } else if (found.utf8Line == 0 && std::any_of(line.begin(), line.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0x80;
+                   })) {
+            found.utf8Line = lineNumber;
+        }
+    }
+    if (found.utf8Line == 0 || found.badLines == 0)
+        return std::nullopt;
+    return found;
+}
+
 } // namespace
 
 void SourceProblems::Add(std::size_t line, std::size_t column, std::string message)
@@ -115,8 +176,26 @@ void SourceProblems::Add(std::size_t line, std::size_t column, std::string messa
 bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems)
 {
     m_encoding = encoding;
-    if (m_encoding == SourceEncoding::Detect)
-        m_encoding = IsValidUtf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Windows1251;
+    if (LooksLikeUtf16(bytes)) {
+        problems.Add(0, 0, "the source is UTF-16; save it as UTF-8 or Windows-1251");
+        return false;
+    }
+    if (m_encoding == SourceEncoding::Detect && IsValidUtf8(bytes)) {
+        m_encoding = SourceEncoding::Utf8;
+    } else if (m_encoding == SourceEncoding::Detect) {
+        if (const auto mixed = FindMixedEncoding(bytes)) {
+            problems.Add(mixed->badLine, mixed->badColumn,
+                         "not valid UTF-8 (byte " + ByteName(mixed->badByte) + "), though line " +
+                             std::to_string(mixed->utf8Line) +
+                             " is UTF-8: the source mixes two encodings (" +
+                             std::to_string(mixed->badLines) +
+                             (mixed->badLines == 1 ? " line is" : " lines are") +
+                             " not UTF-8); save it all as UTF-8, or name the encoding with "
+                             "--encoding");
+            return false;
+        }
+        m_encoding = SourceEncoding::Windows1251;
+    }
     if (m_encoding == SourceEncoding::Utf8 && bytes.starts_with(kUtf8Bom))
         bytes.remove_prefix(kUtf8Bom.size());
     // Old editors end a text file with a byte 26; anywhere else it is a control character.

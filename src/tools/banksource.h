@@ -13,7 +13,7 @@ namespace tavelin::tools {
 enum class SourceEncoding { Detect, Utf8, Windows1251 };
 
 struct SourceProblem {
-    std::size_t line = 0;   // from 1
+    std::size_t line = 0;   // from 1; 0 for the source as a whole
     std::size_t column = 0; // in characters, from 1
     std::string message;    // UTF-8
 };
@@ -35,8 +35,10 @@ class BankSource {
 public:
     static constexpr int kSections = 6;
 
-    // Reads a source in UTF-8 or Windows-1251 (Detect: valid UTF-8 is UTF-8). Returns false when
-    // a line is wrong; the problems name their line and column, and the bank is not to be used.
+    // Reads a source in UTF-8 or Windows-1251 (Detect: valid UTF-8 is UTF-8, anything else is
+    // Windows-1251, unless some lines are UTF-8 and others are not, which is a mistake). Returns
+    // false when a line is wrong; the problems name their line and column, and the bank is not
+    // to be used. A source in UTF-16 is refused as a whole.
     bool Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems);
 
     // The encoding the source was read in.

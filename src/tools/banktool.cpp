@@ -47,7 +47,9 @@ THE SOURCE
 pack SOURCE -o QUESTIONFILE
   Builds the question file. The source may be in UTF-8 or in Windows-1251:
   valid UTF-8 is read as UTF-8, anything else as Windows-1251, unless
-  --encoding says which. The questions are written section by section, in
+  --encoding says which. A source with some lines in UTF-8 and others not is
+  a mistake (named at its first line that is not UTF-8), and so is a source
+  in UTF-16. The questions are written section by section, in
   their source order within a section. Every mistake is reported with its line
   and column (counted in characters from 1), and then nothing is written; a
   question file of that name is replaced only once the new one is complete.
@@ -78,11 +80,19 @@ config [INIFILE] [--value NAME]
   Windows-1251; paths are shown as file names in UTF-8. With --value NAME only
   that value is written, unquoted, for use in a script.
 
+FILES
+  The files read must be regular files: a device, a FIFO or a socket is
+  refused. A source may be up to 64 MiB, a question file and an answer list
+  up to 256 MiB. -o names a file, replaced only once the new one is complete;
+  a symbolic link is followed and the file it leads to is replaced. -o may
+  also name a device such as /dev/stdout, or a FIFO that is being read.
+
 Exit status:
   0  done, nothing to report
   1  done, but problems were found (check) or reported (unpack)
   2  nothing done: a file could not be read or written, the source has
-     mistakes, or the command line is wrong
+     mistakes, or the command line is wrong; also when the output could not
+     be written in full
 )";
 
 SourceEncoding ParseEncoding(const std::optional<std::string> &name)
@@ -129,8 +139,11 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     SourceProblems problems;
     if (!bank.Parse(ReadWholeFile(source), encoding, problems)) {
         for (const SourceProblem &problem : problems.shown) {
-            err << source << ", line " << problem.line << ", column " << problem.column << ": "
-                << problem.message << "\n";
+            if (problem.line == 0)
+                err << source << ": " << problem.message << "\n";
+            else
+                err << source << ", line " << problem.line << ", column " << problem.column << ": "
+                    << problem.message << "\n";
         }
         if (problems.total > problems.shown.size())
             err << "... and " << problems.total - problems.shown.size() << " more mistakes\n";
@@ -144,11 +157,13 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     bank.WriteQuestionFile(file.stream());
     file.Commit();
 
-    out << "Wrote " << *output << ": " << bank.questionCount() << " questions, sections 1 to 6:";
+    // A question file written to standard output keeps the report off it.
+    std::ostream &report = file.isStandardOutput() ? err : out;
+    report << "Wrote " << *output << ": " << bank.questionCount() << " questions, sections 1 to 6:";
     for (auto count : bank.sectionCounts())
-        out << " " << count;
-    out << " (source read as "
-        << (bank.encoding() == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251") << ")\n";
+        report << " " << count;
+    report << " (source read as "
+           << (bank.encoding() == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251") << ")\n";
     return static_cast<int>(ExitCode::Fine);
 }
 
@@ -162,6 +177,7 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
     if (output && SameFile(questionFile, *output))
         throw ToolError("the source must not replace its own question file " + questionFile);
 
+    RequireRegularInput(questionFile);
     BankUnpacker unpacker(questionFile);
     NoteList notes;
     if (output) {
@@ -170,9 +186,7 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
         file.Commit();
     } else {
         unpacker.Write(out, encoding, notes);
-        out.flush();
-        if (!out)
-            throw ToolError("cannot write to standard output");
+        FinishOutput(out, "standard output");
     }
     for (const std::string &note : notes.shown)
         err << questionFile << ": " << note << "\n";
@@ -194,6 +208,8 @@ int Check(const CommandLine &line, std::ostream &out)
         }
         count = value;
     }
+    RequireRegularInput(line.operands()[1]);
+    RequireRegularInput(line.operands()[2]);
     const BankReport report = BankChecker::Check(line.operands()[1], line.operands()[2]);
     return static_cast<int>(BankChecker::Print(report, count, out));
 }
@@ -207,30 +223,38 @@ int Config(const CommandLine &line, std::ostream &out)
     return ShowConfiguration(path, line.Value("--value"), out);
 }
 
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+{
+    const CommandLine line(args, {"-o", "--encoding", "--count", "--value"}, {"-h", "--help"});
+    if (line.Has("--help") || line.Has("-h") ||
+        (!line.operands().empty() && line.operands()[0] == "help")) {
+        out << kHelp;
+        return static_cast<int>(ExitCode::Fine);
+    }
+    const std::string command = line.operands().empty() ? "" : line.operands()[0];
+    if (command == "pack")
+        return Pack(line, out, err);
+    if (command == "unpack")
+        return Unpack(line, out, err);
+    if (command == "check")
+        return Check(line, out);
+    if (command == "config")
+        return Config(line, out);
+    throw ToolError(command.empty() ? "say what to do: pack, unpack, check or config"
+                                    : "unknown command \"" + command +
+                                          "\": use pack, unpack, check or config",
+                    ErrorKind::Usage);
+}
+
 } // namespace
 
 int RunBankTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     try {
-        const CommandLine line(args, {"-o", "--encoding", "--count", "--value"}, {"-h", "--help"});
-        if (line.Has("--help") || line.Has("-h") ||
-            (!line.operands().empty() && line.operands()[0] == "help")) {
-            out << kHelp;
-            return static_cast<int>(ExitCode::Fine);
-        }
-        const std::string command = line.operands().empty() ? "" : line.operands()[0];
-        if (command == "pack")
-            return Pack(line, out, err);
-        if (command == "unpack")
-            return Unpack(line, out, err);
-        if (command == "check")
-            return Check(line, out);
-        if (command == "config")
-            return Config(line, out);
-        throw ToolError(command.empty() ? "say what to do: pack, unpack, check or config"
-                                        : "unknown command \"" + command +
-                                              "\": use pack, unpack, check or config",
-                        ErrorKind::Usage);
+        const int code = Run(args, out, err);
+        // A report that did not reach its reader is no success.
+        FinishOutput(out, "standard output");
+        return code;
     } catch (const ToolError &error) {
         err << "tavelin-bank: " << error.what() << "\n";
         if (error.kind() == ErrorKind::Usage)

@@ -1,16 +1,71 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace tavelin::tools {
 
-// Reads a whole file into memory; raises ToolError naming the file and the reason.
-std::string ReadWholeFile(const std::string &path);
+// The largest inputs the tools take. A source is read whole, and so are a question file and its
+// answer list when they are checked; the largest real ones are a small fraction of these.
+constexpr std::uint64_t kMaxSourceBytes = 64u << 20;
+constexpr std::uint64_t kMaxInputBytes = 256u << 20;
+
+// Reads a whole file into memory; raises ToolError naming the file and the reason, also for
+// anything that is not a regular file (a device, a FIFO, a socket, a folder) and for a file of
+// more than `maxBytes`.
+std::string ReadWholeFile(const std::string &path, std::uint64_t maxBytes = kMaxSourceBytes);
+
+// Makes sure that an input which another reader is about to open is a regular file of at most
+// `maxBytes`: opens it without blocking (a FIFO without a writer would wait for ever, a device
+// such as /dev/zero never ends) and raises ToolError naming the file when it is not. A file that
+// cannot be opened at all is left to the reader, which reports that in its own words.
+void RequireRegularInput(const std::string &path, std::uint64_t maxBytes = kMaxInputBytes);
 
 // True when both paths name the same existing file, so that writing one would destroy the other.
 bool SameFile(const std::string &a, const std::string &b);
 
 // The reason for a failed system call, as the system words it.
 std::string SystemReason(int errnum);
+
+// A stream buffer that writes to a file descriptor (which it does not own) and remembers why a
+// write failed. Nothing is written when it is destroyed: its owner flushes and looks at the result.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd);
+
+    // The errno of the first failed write, 0 while every write has succeeded.
+    int error() const { return m_error; }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char *bytes, std::streamsize count) override;
+    int sync() override;
+
+private:
+    bool Drain();
+    bool WriteAll(const char *bytes, std::size_t count);
+
+    int m_fd = -1;
+    int m_error = 0;
+    std::array<char, 1 << 16> m_buffer{};
+};
+
+// An output stream over a file descriptor, such as the tools' standard output.
+class DescriptorStream : public std::ostream {
+public:
+    explicit DescriptorStream(int fd) : std::ostream(nullptr), m_buffer(fd) { rdbuf(&m_buffer); }
+
+    int error() const { return m_buffer.error(); }
+
+private:
+    DescriptorBuffer m_buffer;
+};
+
+// Flushes `out` and raises ToolError ("cannot write to WHAT: reason") when anything written to
+// it was lost.
+void FinishOutput(std::ostream &out, const std::string &what);
 
 } // namespace tavelin::tools

@@ -1,17 +1,21 @@
 #include "replacingfile.h"
 
-#include "fileio.h"
 #include "toolerror.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace tavelin::tools {
 namespace {
+
+constexpr int kMostLinks = 40; // as many links as the system itself follows in one path
+constexpr long kProcFileSystem = 0x9fa0;
 
 // The permissions a new file gets from the user's umask; a file that is replaced keeps its own.
 mode_t ModeFor(const std::string &target)
@@ -24,55 +28,173 @@ mode_t ModeFor(const std::string &target)
     return 0666 & ~mask;
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path &path)
+{
+    const std::filesystem::path folder = path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// A link of the process file system (/proc/self/fd/1, where /dev/stdout leads): what it leads to
+// is an open stream of a process, not a file to replace.
+bool IsProcessLink(const std::filesystem::path &link)
+{
+    struct statfs fs {};
+    return ::statfs(FolderOf(link).c_str(), &fs) == 0 && fs.f_type == kProcFileSystem;
+}
+
+// The descriptor number when `link` is one of this process's own descriptors, such as
+// /proc/self/fd/1; -1 otherwise.
+int OwnDescriptor(const std::filesystem::path &link)
+{
+    struct stat folder {};
+    struct stat own {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0 || ::stat("/proc/self/fd", &own) != 0 ||
+        folder.st_dev != own.st_dev || folder.st_ino != own.st_ino)
+        return -1;
+    const std::string name = link.filename().string();
+    int fd = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+    return error == std::errc() && end == name.data() + name.size() ? fd : -1;
+}
+
+const char *Refusal(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISBLK(mode))
+        return "it is a disk device; name a file instead";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+    return "it is neither a file nor a device";
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(std::string target) : m_target(std::move(target))
 {
-    const std::filesystem::path path(m_target);
-    if (m_target.empty() || !path.has_filename())
+    if (m_target.empty() || m_target.find('\0') != std::string::npos ||
+        !std::filesystem::path(m_target).has_filename())
         throw ToolError("cannot write \"" + m_target + "\": not a file name");
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw ToolError("cannot write " + m_target + ": " + SystemReason(errno));
-    ::close(fd);
-    m_temporary = pattern;
-    m_stream.open(m_temporary, std::ios::binary | std::ios::trunc);
-    if (!m_stream) {
-        ::unlink(m_temporary.c_str());
-        throw ToolError("cannot write " + m_target);
+    try {
+        Open();
+    } catch (...) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temporary.empty())
+            ::unlink(m_temporary.c_str());
+        throw;
     }
+    struct stat output {};
+    struct stat standard {};
+    m_isStandardOutput = ::fstat(m_fd, &output) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+                         output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
+    m_stream = std::make_unique<DescriptorStream>(m_fd);
+}
+
+void ReplacingFile::Open()
+{
+    std::filesystem::path path(m_target);
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                Fail(errno);
+            OpenTemporary(path);
+            break;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (links == kMostLinks)
+                Fail(ELOOP);
+            if (const int own = OwnDescriptor(path); own >= 0) {
+                m_fd = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+                if (m_fd < 0)
+                    Fail(errno);
+                break;
+            }
+            if (IsProcessLink(path)) {
+                OpenDirect(path, true);
+                break;
+            }
+            std::error_code error;
+            const std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
+            if (error)
+                Fail(error.value());
+            path = leadsTo.is_absolute() ? leadsTo : FolderOf(path) / leadsTo;
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            OpenTemporary(path);
+            break;
+        }
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            OpenDirect(path, false);
+            break;
+        }
+        throw ToolError("cannot write " + m_target + ": " + Refusal(st.st_mode));
+    }
+}
+
+// Opens a device, a FIFO or a process's stream for writing through it. Without blocking: a FIFO
+// that nobody reads would otherwise wait for a reader for ever.
+void ReplacingFile::OpenDirect(const std::string &path, bool append)
+{
+    m_fd = ::open(path.c_str(),
+                  O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+    if (m_fd < 0 && errno == ENXIO) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+            throw ToolError("cannot write " + m_target +
+                            ": it is a FIFO (named pipe) that "
+                            "nobody is reading from");
+    }
+    if (m_fd < 0)
+        Fail(errno);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        Fail(errno);
+    if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))
+        throw ToolError("cannot write " + m_target + ": " + Refusal(st.st_mode));
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+void ReplacingFile::OpenTemporary(const std::string &path)
+{
+    const std::filesystem::path target(path);
+    std::string pattern =
+        (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        Fail(errno);
+    m_temporary = pattern;
+    m_replaced = path;
+}
+
+void ReplacingFile::Fail(int errnum) const
+{
+    throw ToolError("cannot write " + m_target + ": " + SystemReason(errnum));
 }
 
 ReplacingFile::~ReplacingFile()
 {
-    if (m_committed)
-        return;
-    m_stream.close();
-    ::unlink(m_temporary.c_str());
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_committed && !m_temporary.empty())
+        ::unlink(m_temporary.c_str());
 }
 
 void ReplacingFile::Commit()
 {
-    m_stream.flush();
-    const bool written = static_cast<bool>(m_stream);
-    m_stream.close();
-    if (!written || m_stream.fail())
-        throw ToolError("cannot write " + m_target + " (is the disk full?)");
-
-    const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0 || ::fchmod(fd, ModeFor(m_target)) != 0) {
-        const int errnum = errno;
-        if (fd >= 0)
-            ::close(fd);
-        throw ToolError("cannot write " + m_target + ": " + SystemReason(errnum));
-    }
-    ::close(fd);
-    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        throw ToolError("cannot write " + m_target + ": " + SystemReason(errno));
+    m_stream->flush();
+    if (!*m_stream)
+        Fail(m_stream->error() ? m_stream->error() : EIO);
+    if (!m_replaced.empty() && (::fsync(m_fd) != 0 || ::fchmod(m_fd, ModeFor(m_replaced)) != 0))
+        Fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        Fail(errno);
+    if (!m_replaced.empty() && std::rename(m_temporary.c_str(), m_replaced.c_str()) != 0)
+        Fail(errno);
     m_committed = true;
 }
 

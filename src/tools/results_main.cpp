@@ -1,10 +1,13 @@
 #include "resultstool.h"
 
+#include "fileio.h"
+
 #include <iostream>
 
 int main(int argc, char **argv)
 {
-    std::ios::sync_with_stdio(false);
+    // Standard output through a stream that can tell why a write failed (a full disk).
+    tavelin::tools::DescriptorStream out(1);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return tavelin::tools::RunResultsTool(args, std::cout, std::cerr);
+    return tavelin::tools::RunResultsTool(args, out, std::cerr);
 }

@@ -31,18 +31,21 @@ one row per test, with the columns of the log's own labels:
   --summary     instead of the tests, one row per class band: the number of
                 tests and the lowest, median and highest score. The median of
                 an even number of tests is the mean of the two middle scores.
-  -o FILE       write to FILE (replaced only once it is complete) instead of
-                standard output.
+  -o FILE       write to FILE (replaced only once it is complete; a symbolic
+                link is followed and the file it leads to is replaced)
+                instead of standard output. FILE may also be a device such as
+                /dev/stdout, or a FIFO that is being read.
   --no-bom      the table is UTF-8 and starts with a byte order mark, which
                 lets spreadsheet programs recognise it and show Cyrillic
                 correctly; leave the mark out for other programs.
-  --no-protect  a name or other text that starts with =, +, - or @ would be
-                run as a formula by a spreadsheet program, so it is written
-                with an apostrophe in front ('=...); this option writes texts
-                as they are.
+  --no-protect  a name or other text that starts with =, +, - or @ (also
+                after blanks, tabs or no-break spaces) would be run as a
+                formula by a spreadsheet program, so it is written with an
+                apostrophe in front ('=...); this option writes texts as they
+                are.
 
 The log is read as Windows-1251, up to an end-of-file mark (byte 26) if it has
-one. A record that is damaged (a line missing, a label changed by hand, a count
+one. It must be a regular file (not a device or a FIFO) of at most 256 MiB. A record that is damaged (a line missing, a label changed by hand, a count
 that is not a number) is reported with its line number and left out; all other
 records are exported.
 
@@ -53,8 +56,8 @@ class column as text.
 Exit status:
   0  done, nothing to report
   1  done, but damaged records or stray lines were left out
-  2  nothing done: the log could not be read, the table could not be written,
-     or the command line is wrong
+  2  nothing done: the log could not be read, the table could not be written
+     in full, or the command line is wrong
 )";
 
 // A column's heading: the log's label without its colon and padding ("Ф.И.О.: " gives "Ф.И.О.").
@@ -117,6 +120,7 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     const FormulaGuard guard = line.Has("--no-protect") ? FormulaGuard::Off : FormulaGuard::On;
     const Listing listing = line.Has("--summary") ? Listing::Summary : Listing::Tests;
 
+    RequireRegularInput(logPath);
     ResultsLogReader log(logPath);
     NoteList notes;
     if (output) {
@@ -129,9 +133,7 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     } else {
         TableWriter table(out, format, bom, guard);
         Export(log, table, listing, notes);
-        out.flush();
-        if (!out)
-            throw ToolError("cannot write to standard output");
+        FinishOutput(out, "standard output");
     }
     for (const std::string &note : notes.shown)
         err << logPath << ", " << note << "\n";
@@ -145,7 +147,9 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
 int RunResultsTool(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     try {
-        return Run(args, out, err);
+        const int code = Run(args, out, err);
+        FinishOutput(out, "standard output");
+        return code;
     } catch (const ToolError &error) {
         err << "tavelin-results: " << error.what() << "\n";
         if (error.kind() == ErrorKind::Usage)

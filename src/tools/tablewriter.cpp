@@ -21,6 +21,23 @@ void AppendUtf8(std::string &out, char32_t c)
     }
 }
 
+// Whether a spreadsheet program would run the cell as a formula: it starts with "=", "+", "-" or
+// "@", also after blanks, tabs, line ends or no-break spaces, which the programs skip there.
+bool StartsLikeFormula(std::string_view utf8)
+{
+    constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+    for (;;) {
+        if (!utf8.empty() &&
+            std::string_view(" \t\r\n").find(utf8.front()) != std::string_view::npos)
+            utf8.remove_prefix(1);
+        else if (utf8.starts_with(kNoBreakSpace))
+            utf8.remove_prefix(kNoBreakSpace.size());
+        else
+            break;
+    }
+    return !utf8.empty() && std::string_view("=+-@").find(utf8.front()) != std::string_view::npos;
+}
+
 } // namespace
 
 TableWriter::TableWriter(std::ostream &out, TableFormat format, ByteOrderMark bom,
@@ -60,8 +77,7 @@ void TableWriter::AppendField(std::string_view utf8)
 {
     StartField();
     // Spreadsheet programs run a cell that starts like a formula; a pupil could type one.
-    const bool defuse = m_guard == FormulaGuard::On && !utf8.empty() &&
-                        std::string_view("=+-@").find(utf8.front()) != std::string_view::npos;
+    const bool defuse = m_guard == FormulaGuard::On && StartsLikeFormula(utf8);
     const bool quote =
         utf8.find_first_of(std::string{m_separator, '"', '\r', '\n'}) != std::string_view::npos ||
         utf8.starts_with(' ') || utf8.ends_with(' ');

@@ -202,6 +202,26 @@ struct ErrorRow {
     std::vector<Expected> problems;
 };
 
+std::string Cp1251(std::string_view utf8)
+{
+    return *Utf8ToCp1251(utf8);
+}
+
+// A text in UTF-16, as some spreadsheet programs save "Unicode text".
+std::string Utf16(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        const char high = static_cast<char>(c >> 8);
+        const char low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+const Expected kUtf16{0, 0, "the source is UTF-16; save it as UTF-8 or Windows-1251"};
+
 TEST(BankSourceErrors, NameLineAndColumn)
 {
     const auto detect = SourceEncoding::Detect;
@@ -260,6 +280,28 @@ TEST(BankSourceErrors, NameLineAndColumn)
          "# c\r\n\r\n1\t1\tok\r2\t1\tok\n\n8\t1\tbad\r\n1\t1\tok\n1\tx\tbad\n",
          detect,
          {{6, 1, "section"}, {8, 3, "answer"}}},
+        {"a UTF-8 source with a line in Windows-1251",
+         "1\t1\tПервый\n\n1\t2\t" + Cp1251("Второй") + "\n1\t3\tТретий\n",
+         detect,
+         {{3, 5,
+           "not valid UTF-8 (byte 0xC2), though line 1 is UTF-8: the source mixes two "
+           "encodings (1 line is not UTF-8)"}}},
+        {"Windows-1251 lines before a UTF-8 one",
+         "# вопросы\n1\t1\tЖ" + Cp1251("Первый\n2\t2\tВторой\n") + "3\t3\tТретий\n",
+         detect,
+         {{2, 6,
+           "not valid UTF-8 (byte 0xCF), though line 4 is UTF-8: the source mixes two "
+           "encodings (2 lines are not UTF-8)"}}},
+        {"UTF-16, little-endian", Utf16(u"\uFEFF1\t1\tПервый\r\n", false), detect, {kUtf16}},
+        {"UTF-16, big-endian", Utf16(u"\uFEFF1\t1\tПервый\r\n", true), detect, {kUtf16}},
+        {"UTF-16 without a byte order mark",
+         Utf16(u"1\t1\tПервый\r\n2\t1\tВторой\r\n", false),
+         SourceEncoding::Utf8,
+         {kUtf16}},
+        {"zero bytes that are no UTF-16",
+         std::string("1\t2\tab\0c\0d\n", 11),
+         detect,
+         {{1, 7, "control character U+0000"}}},
         {"every mistake of a line",
          "9\t0\ta\tb\n",
          detect,
@@ -279,6 +321,41 @@ TEST(BankSourceErrors, NameLineAndColumn)
             EXPECT_NE(got.message.find(row.problems[i].says), std::string::npos)
                 << got.message << "\n  should say: " << row.problems[i].says;
         }
+    }
+}
+
+TEST(BankSourceRoundTrip, MixedEncodingsAreReadAsToldOrWhenOnlyCommentsDiffer)
+{
+    struct Row {
+        const char *name;
+        std::string source;
+        SourceEncoding encoding;
+        SourceEncoding readAs;
+        std::string plain; // the first question's text, Windows-1251
+    };
+    const std::string mixed = "1\t1\tЁж\n1\t2\t" + Cp1251("Ёж") + "\n";
+    const Row rows[] = {
+        {"Windows-1251 named", mixed, SourceEncoding::Windows1251, SourceEncoding::Windows1251,
+         "\xD0\x81\xD0\xB6"},
+        {"a comment in UTF-8 above Windows-1251 questions",
+         "# вопросы\n" + Cp1251("1\t1\tЁж\n2\t1\tЖ\n"), SourceEncoding::Detect,
+         SourceEncoding::Windows1251, Cp1251("Ёж")},
+        {"ASCII questions with one line in Windows-1251", "1\t1\tab\n" + Cp1251("2\t1\tЁж\n"),
+         SourceEncoding::Detect, SourceEncoding::Windows1251, "ab"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        BankSource bank;
+        SourceProblems problems;
+        ASSERT_TRUE(bank.Parse(row.source, row.encoding, problems))
+            << (problems.shown.empty() ? "" : problems.shown[0].message);
+        EXPECT_EQ(bank.encoding(), row.readAs);
+        TempDir dir;
+        ScriptedRandom random;
+        std::ostringstream out;
+        bank.WriteQuestionFile(out);
+        const TTest test(dir.Write("q.txt", out.str()), dir.Write("a.txt", "0\r\n"), random);
+        EXPECT_EQ(test.questionText(0), row.plain);
     }
 }
 

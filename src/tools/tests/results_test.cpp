@@ -293,6 +293,16 @@ TEST(TableWriter, QuotesAndDefusesFields)
         {"@cmd", "'@cmd", "'@cmd", "@cmd"},
         {"=A1,B1", "\"'=A1,B1\"", "'=A1,B1", "\"=A1,B1\""},
         {"a=b", "a=b", "a=b", "a=b"},
+        // Spreadsheet programs skip blanks, tabs and no-break spaces before a formula; a
+        // no-break space is what byte A0 of the log becomes.
+        {" =1+2", "\"' =1+2\"", "\"' =1+2\"", "\" =1+2\""},
+        {"\t=1+2", "'\t=1+2", "\"'\t=1+2\"", "\t=1+2"},
+        {"\u00A0=1+2", "'\u00A0=1+2", "'\u00A0=1+2", "\u00A0=1+2"},
+        {"\u00A0 \t@cmd", "'\u00A0 \t@cmd", "\"'\u00A0 \t@cmd\"", "\u00A0 \t@cmd"},
+        {"\r-1", "\"'\r-1\"", "\"'\r-1\"", "\"\r-1\""},
+        {"  +7", "\"'  +7\"", "\"'  +7\"", "\"  +7\""},
+        {"\u00A0a", "\u00A0a", "\u00A0a", "\u00A0a"},
+        {"  ", "\"  \"", "\"  \"", "\"  \""},
     };
     for (const Row &row : rows) {
         const auto write = [&](TableFormat format, FormulaGuard guard) {

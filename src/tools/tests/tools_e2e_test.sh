@@ -61,6 +61,51 @@ same out.txt 'Класс\tТестов\tМинимум\tМедиана\tМакс
 expect 2 "results of a missing log" "$results" none.txt
 expect 0 "results help" "$results" --help
 
+# Inputs that never end or wait for a writer are refused at once; the memory is bounded too,
+# unless the programs are built with a sanitizer, which reserves more address space than that.
+mkfifo fifo
+bounded=(bash -c 'ulimit -v 1048576; exec "$0" "$@"')
+"${bounded[@]}" "$bank" --help >/dev/null 2>&1 || bounded=()
+for args in "pack /dev/zero -o zero.txt" "pack fifo -o fifo.txt" "unpack /dev/zero" "unpack fifo" \
+    "check /dev/zero answers.txt" "check questions.txt fifo"; do
+    # shellcheck disable=SC2086
+    expect 2 "bank $args" timeout 10 "${bounded[@]}" "$bank" $args
+    grep -q 'it is a \(device\|FIFO\)' err.txt || { echo "FAIL: bank $args: $(cat err.txt)" >&2; failures=$((failures + 1)); }
+done
+for input in /dev/zero fifo; do
+    expect 2 "results $input" timeout 10 "${bounded[@]}" "$results" "$input"
+done
+
+# Devices and links as outputs: written through or followed, never replaced.
+expect 2 "pack onto /dev/full" "$bank" pack bank.tsv -o /dev/full
+[[ -c /dev/full ]] || { echo "FAIL: /dev/full was replaced" >&2; failures=$((failures + 1)); }
+grep -q 'cannot write /dev/full: No space left on device' err.txt || { echo "FAIL: /dev/full: $(cat err.txt)" >&2; failures=$((failures + 1)); }
+"$bank" unpack questions.txt -o /dev/stdout >stdout.tsv 2>err.txt
+same stdout.tsv '1\t3\tПервый\n2\t1\tВторой\n3\t2\tc\n4\t2\td\n5\t2\te\n6\t2\tf\n' "unpack -o /dev/stdout"
+"$bank" pack bank.tsv -o /dev/stdout >stdout.txt 2>err.txt
+cmp -s stdout.txt questions.txt && grep -q '^Wrote /dev/stdout' err.txt ||
+    { echo "FAIL: pack -o /dev/stdout: the report belongs on stderr" >&2; failures=$((failures + 1)); }
+printf 'old' >linked.tsv
+ln -s linked.tsv link.tsv
+expect 0 "unpack onto a link" "$bank" unpack questions.txt -o link.tsv
+[[ -L link.tsv ]] && cmp -s linked.tsv stdout.tsv || { echo "FAIL: the link was replaced" >&2; failures=$((failures + 1)); }
+exec 3<>fifo # a reader for the FIFO that is there before the tool opens it
+expect 0 "results into a FIFO" timeout 10 "$results" results.txt --no-bom -o fifo
+timeout 5 head -c "$(stat -c %s results.csv)" <&3 >from-fifo.txt
+exec 3<&-
+cmp -s from-fifo.txt results.csv || { echo "FAIL: results through a FIFO" >&2; failures=$((failures + 1)); }
+
+# Standard output on a full disk.
+for args in "--help" "check questions.txt answers.txt" "pack bank.tsv -o q2.txt" "unpack questions.txt"; do
+    # shellcheck disable=SC2086
+    "$bank" $args >/dev/full 2>err.txt
+    code=$?
+    [[ $code -eq 2 ]] && grep -q 'cannot write to standard output' err.txt ||
+        { echo "FAIL: bank $args onto a full disk: exit $code" >&2; failures=$((failures + 1)); }
+done
+"$results" results.txt >/dev/full 2>err.txt
+[[ $? -eq 2 ]] || { echo "FAIL: results onto a full disk" >&2; failures=$((failures + 1)); }
+
 if [[ $failures -ne 0 ]]; then
     echo "$failures failures" >&2
     exit 1
