@@ -509,8 +509,8 @@ private slots:
             {{{50, 50}, kRed}, {{10, 10}, kWhite}, {{90, 90}, kWhite}});
         row("stock objects",
             [](W &w) {
-                w.Record(37, emf::U32(emf::BlackBrush))
-                    .Record(37, emf::U32(emf::NullPen))
+                w.Record(37, emf::U32(emf::kBlackBrush))
+                    .Record(37, emf::U32(emf::kNullPen))
                     .Record(43, ByteSink().Longs({20, 20, 80, 80}));
             },
             {{{50, 50}, kBlack}, {{10, 10}, kWhite}});
@@ -673,7 +673,7 @@ private slots:
                                  .U32(static_cast<std::uint32_t>(dib.size() - 40))
                                  .Bytes(dib))
                     .Record(37, emf::U32(1))
-                    .Record(37, emf::U32(emf::NullPen))
+                    .Record(37, emf::U32(emf::kNullPen))
                     .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             },
             {{{10, 10}, kRed}, {{11, 10}, kGreen}, {{10, 11}, kBlue}, {{11, 11}, kYellow}});
@@ -927,7 +927,7 @@ private slots:
                 .Record(25, ByteSink().Color(kYellow))
                 .Record(39, emf::Brush(1, kBlue, 2, hatch))
                 .Record(37, emf::U32(1))
-                .Record(37, emf::U32(emf::NullPen))
+                .Record(37, emf::U32(emf::kNullPen))
                 .Record(43, ByteSink().Longs({0, 0, 100, 100}));
             file = w.Bytes();
         } else {
