@@ -55,12 +55,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void Button1Click();
     void FormPaint();
     bool FormClose();
+    // Puts the question on the label and tells assistive technology where the pupil is.
+    void ShowQuestion(const QString &question);
 
     std::unique_ptr<Ui::Form2> ui;
     TTest &Test;
@@ -72,6 +77,9 @@ private:
     std::int32_t QuestionsInTest = 0;
     std::int32_t AnswersGiven = 0;
     TGifImage *GifView = nullptr; // owned by the window as its child
+
+    QSize m_maximisedSize;    // the size the window was shown with, maximised
+    bool m_sizeFixed = false; // the window manager has un-maximised it once
 };
 
 } // namespace tavelin
