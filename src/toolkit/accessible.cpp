@@ -43,13 +43,6 @@ QAccessibleInterface *MakeInterface(const QString &className, QObject *object)
     if (!object || !object->isWidgetType()) {
         return nullptr;
     }
-    // A window made straight from a plain widget is a window, as Qt reads its main windows;
-    // left to Qt it would be a nameless filler.
-    auto *widget = static_cast<QWidget *>(object);
-    if (widget->isWindow() && className == QLatin1String(object->metaObject()->className()) &&
-        object->metaObject()->superClass() == &QWidget::staticMetaObject) {
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    }
     if (className == QLatin1String("tavelin::TextLabel")) {
         return new AccessibleTextLabel(static_cast<TextLabel *>(object));
     }
@@ -61,6 +54,13 @@ QAccessibleInterface *MakeInterface(const QString &className, QObject *object)
     }
     if (className == QLatin1String("tavelin::TGifImage")) {
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Animation);
+    }
+    // A window made straight from a plain widget is a window, as Qt reads its main windows;
+    // left to Qt it would be a filler, which a screen reader passes over.
+    auto *widget = static_cast<QWidget *>(object);
+    if (widget->isWindow() && className == QLatin1String(object->metaObject()->className()) &&
+        object->metaObject()->superClass() == &QWidget::staticMetaObject) {
+        return new QAccessibleWidget(widget, QAccessible::Window);
     }
     return nullptr;
 }
