@@ -1,5 +1,6 @@
 #include "accessible.h"
 
+#include "announcer.h"
 #include "textlabel.h"
 
 #include <QAccessibleWidget>
@@ -38,6 +39,21 @@ public:
     }
 };
 
+class AccessibleAnnouncer : public QAccessibleWidget {
+public:
+    explicit AccessibleAnnouncer(Announcer *announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
+    {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            return static_cast<const Announcer *>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface *MakeInterface(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType()) {
@@ -48,6 +64,9 @@ QAccessibleInterface *MakeInterface(const QString &className, QObject *object)
     }
     if (className == QLatin1String("tavelin::FieldNote")) {
         return new AccessibleFieldNote(static_cast<QLabel *>(object));
+    }
+    if (className == QLatin1String("tavelin::Announcer")) {
+        return new AccessibleAnnouncer(static_cast<Announcer *>(object));
     }
     if (className == QLatin1String("tavelin::PictureBox")) {
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);

@@ -6,7 +6,7 @@ namespace tavelin {
 
 // Makes the toolkit's own controls readable by assistive technology (screen readers through
 // the platform's accessibility bus): the text label as static text with its caption, the
-// picture box as a graphic, the GIF view as an animation, the field note as a notification. Safe to
+// picture box as a graphic, the GIF view as an animation, the field note and the announcer as notifications. Safe to
 // call more than once; the windows call it before they make their controls.
 void InstallAccessibleInterfaces();
 

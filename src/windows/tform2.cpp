@@ -3,6 +3,7 @@
 #include "ui_form2.h"
 
 #include "accessible.h"
+#include "announcer.h"
 #include "errorhandler.h"
 #include "fonts.h"
 #include "listbox.h"
@@ -47,6 +48,7 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     // caption.
     ui->ListBox1->setAccessibleName(QStringLiteral("Ответы"));
     ui->Image1->setAccessibleName(QStringLiteral("Фоновый рисунок"));
+    m_announcer = new Announcer(this);
     // Only Enter without Shift, Ctrl or Alt answers, also when the button has the focus.
     ui->Button1->installEventFilter(this);
 
@@ -107,13 +109,14 @@ void TForm2::ShowQuestion(const QString &question)
 {
     ui->Label1->setText(question);
     // A sighted pupil sees how far the test has come; a screen reader says it with the
-    // question. The answer list carries the question too, so that a screen reader on the list
-    // (where the focus stays) announces each new one.
+    // question. The answer list, where the focus stays, carries the question too, and the
+    // announcer has a screen reader speak each new one as it appears.
     const QString place =
         QStringLiteral("Вопрос %1 из %2").arg(AnswersGiven + 1).arg(QuestionsInTest);
     ui->Label1->setAccessibleDescription(place);
-    ui->ListBox1->setAccessibleDescription(place + QStringLiteral(". ") +
-                                           WithoutMnemonics(question));
+    const QString told = place + QStringLiteral(". ") + WithoutMnemonics(question);
+    ui->ListBox1->setAccessibleDescription(told);
+    m_announcer->Announce(told);
 }
 
 void TForm2::Button1Click()

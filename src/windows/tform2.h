@@ -14,6 +14,7 @@ class Form2;
 
 namespace tavelin {
 
+class Announcer;
 class ErrorHandler;
 class ListBox;
 class MessageBoxes;
@@ -50,6 +51,8 @@ public:
     QWidget *animate1() const;
     PictureBox *image1() const;
     TGifImage *gifView() const { return GifView; }
+    // What a screen reader is told of each new question.
+    Announcer *announcer() const { return m_announcer; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -78,8 +81,9 @@ private:
     std::int32_t AnswersGiven = 0;
     TGifImage *GifView = nullptr; // owned by the window as its child
 
-    QSize m_maximisedSize;    // the size the window was shown with, maximised
-    bool m_sizeFixed = false; // the window manager has un-maximised it once
+    Announcer *m_announcer = nullptr; // a child of the window
+    QSize m_maximisedSize;            // the size the window was shown with, maximised
+    bool m_sizeFixed = false;         // the window manager has un-maximised it once
 };
 
 } // namespace tavelin

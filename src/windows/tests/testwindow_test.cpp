@@ -1,4 +1,5 @@
 #include "accessibleevents.h"
+#include "announcer.h"
 #include "bankfixture.h"
 #include "errorhandler.h"
 #include "fakemessageboxes.h"
@@ -438,6 +439,12 @@ private slots:
             QCOMPARE(events.Count(label, QAccessible::NameChanged), n - 1);
             QCOMPARE(events.Count(label, QAccessible::DescriptionChanged), n - 1);
             QCOMPARE(events.Count(list, QAccessible::DescriptionChanged), n - 1);
+            // Heard as it appears: the announcer shows anew with the question.
+            QAccessibleInterface *told = QAccessible::queryAccessibleInterface(window->announcer());
+            QCOMPARE(told->role(), QAccessible::Notification);
+            QCOMPARE(told->text(QAccessible::Name), place + ". " + shown);
+            QVERIFY(!told->state().invisible);
+            QCOMPARE(events.Count(window->announcer(), QAccessible::ObjectShow), n - 1);
             previous = shown;
             if (n < kQuestions) {
                 DoubleClick(*window, kRightAnswer - 1);
