@@ -167,6 +167,9 @@ for number in range(1, question_count + 1):
         check(f"question {number}: announced on the label", bool(told), True)
         told = [h for h in heard if h[1] == pyatspi.ROLE_LIST and h[3].startswith(place + ".")]
         check(f"question {number}: announced on the answer list", bool(told), True)
+        told = [h for h in heard if h[0].startswith("object:state-changed:showing")
+                and h[1] == pyatspi.ROLE_NOTIFICATION and h[2] == f"{place}. {question.name}"]
+        check(f"question {number}: announced as a notification", bool(told), True)
     keys("Home", "Return") if number == 1 else keys("Return")
 
 # "Тест окончен", then the score.
