@@ -18,6 +18,10 @@ ListBox::ListBox(QWidget *parent) : QListWidget(parent)
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateGrid(); });
     connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateGrid(); });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] { UpdateGrid(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &, const QItemSelection &deselected) {
+                KeepSelection(deselected);
+            });
     UpdateGrid();
 }
 
@@ -79,15 +83,46 @@ int ListBox::ItemIndex() const
 void ListBox::SetItemIndex(int index)
 {
     if (index < 0 || index >= count()) {
+        m_clearing = true;
         clearSelection();
+        m_clearing = false;
         return;
     }
     setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
 }
 
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex &index,
+                                                              const QEvent *event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (ItemIndex() == -1) {
+        return command;
+    }
+    // Qt's single selection lets Ctrl+click and Ctrl+Space deselect the entry, and a press on
+    // no entry clear the selection; here a choice, once made, can only be changed.
+    const bool deselects =
+        command.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle);
+    const bool clearsOnly = command.testFlag(QItemSelectionModel::Clear) && !index.isValid();
+    return deselects || clearsOnly ? QItemSelectionModel::NoUpdate : command;
+}
+
+void ListBox::KeepSelection(const QItemSelection &deselected)
+{
+    // Whatever way the pupil's action took, it does not leave the list without a choice.
+    if (m_clearing || deselected.isEmpty() || selectionModel()->hasSelection()) {
+        return;
+    }
+    const QModelIndex previous = deselected.indexes().value(0);
+    if (previous.isValid()) {
+        selectionModel()->select(previous, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
 void ListBox::Clear()
 {
+    m_clearing = true;
     clear();
+    m_clearing = false;
 }
 
 void ListBox::Add(std::string_view entry)
@@ -117,6 +152,8 @@ void ListBox::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     const bool arrow =
         key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+    const bool moves = arrow || key == Qt::Key_Home || key == Qt::Key_End ||
+                       key == Qt::Key_PageUp || key == Qt::Key_PageDown;
     if (arrow && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && count() > 0 &&
         ItemIndex() == -1) {
         SetItemIndex(currentRow() >= 0 ? currentRow() : 0);
@@ -124,6 +161,11 @@ void ListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListWidget::keyPressEvent(event);
+    // The keys that move the caret select where it lands, also when it stays where it was
+    // (Home on the first entry) or moves with Ctrl held, which in Qt moves the caret alone.
+    if (moves && currentRow() >= 0 && currentRow() != ItemIndex()) {
+        SetItemIndex(currentRow());
+    }
 }
 
 } // namespace tavelin

@@ -9,6 +9,10 @@ namespace tavelin {
 // A list box of single selection whose entries can run down several columns, as the classic
 // list boxes do: each column is (width + 1) / columns pixels wide, entries fill one column and
 // then the next, and the list scrolls sideways. The engine fills it as its answer list.
+//
+// Its keyboard and mouse follow the classic list box too: the arrows, Home, End and the page
+// keys select the entry they land on, and once an entry is selected the pupil can choose
+// another but not none (no Ctrl+click or Ctrl+Space clears it); only the program clears it.
 class ListBox : public QListWidget, public AnswerListTarget {
     Q_OBJECT
     Q_PROPERTY(int columns READ columns WRITE setColumns)
@@ -28,7 +32,11 @@ public:
 
     // The selected entry, or -1 when none is selected.
     int ItemIndex() const;
+    // -1 clears the selection.
     void SetItemIndex(int index);
+
+    QItemSelectionModel::SelectionFlags
+    selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
 
     // AnswerListTarget: entries arrive as Windows-1251 text.
     void Clear() override;
@@ -45,9 +53,11 @@ protected:
 
 private:
     void UpdateGrid();
+    void KeepSelection(const QItemSelection &deselected);
 
     int m_columns = 0;
     int m_itemHeight = 16;
+    bool m_clearing = false; // the program itself is clearing the selection
 };
 
 } // namespace tavelin

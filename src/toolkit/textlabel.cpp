@@ -1,5 +1,6 @@
 #include "textlabel.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,6 +18,9 @@ void TextLabel::setText(const QString &text)
     }
     m_text = text;
     update();
+    // The caption is the label's accessible name: a screen reader hears the new text.
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TextLabel::paintEvent(QPaintEvent *)

@@ -1,10 +1,12 @@
 #include "tform1.h"
 #include "ui_form1.h"
 
+#include "accessible.h"
 #include "configuration.h"
 #include "cp1251.h"
 #include "cp1251linevalidator.h"
 #include "errorhandler.h"
+#include "fieldnote.h"
 #include "fixedrowdelegate.h"
 #include "fonts.h"
 #include "ioerror.h"
@@ -35,6 +37,7 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Form1>()), m_values(values),
       m_services(std::move(services))
 {
+    InstallAccessibleInterfaces();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
@@ -43,8 +46,15 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    for (QLineEdit *edit : {m_ui->Edit1, m_ui->Edit2})
-        edit->setValidator(new Cp1251LineValidator(edit));
+    // A refused character or paste is said by the field, and the field keeps its text.
+    m_note = new FieldNote(this);
+    for (QLineEdit *edit : {m_ui->Edit1, m_ui->Edit2}) {
+        auto *validator = new Cp1251LineValidator(edit);
+        edit->setValidator(validator);
+        connect(edit, &QLineEdit::inputRejected, this,
+                [this, edit, validator] { SayRefused(edit, *validator); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { ForgetRefusal(edit); });
+    }
     m_ui->ComboBox1->setItemDelegate(new FixedRowDelegate(kClassBandRowHeight, m_ui->ComboBox1));
 
     connect(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -64,6 +74,23 @@ void TForm1::CentreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void TForm1::SayRefused(QLineEdit *field, Cp1251LineValidator &validator)
+{
+    QString reason = validator.TakeRefusal();
+    if (reason.isEmpty()) // the validator took the text: the box was full
+        reason = QStringLiteral("Поле заполнено до конца: больше знаков не вводится.");
+    m_note->Show(field, reason);
+    // Cleared first, so that the description changes also when the same reason repeats.
+    field->setAccessibleDescription(QString());
+    field->setAccessibleDescription(reason);
+}
+
+void TForm1::ForgetRefusal(QLineEdit *field)
+{
+    m_note->Hide();
+    field->setAccessibleDescription(QString());
 }
 
 void TForm1::FormCreate()

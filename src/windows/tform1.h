@@ -12,7 +12,12 @@ namespace Ui {
 class Form1;
 }
 
+class QLineEdit;
+
 namespace tavelin {
+
+class Cp1251LineValidator;
+class FieldNote;
 
 // The registration window and main window: the pupil's name, class band and third field, the
 // start of each test, its score and its record in the results log. Creating the window runs
@@ -41,10 +46,14 @@ private:
     void FormClose();
     void RunTest();
     void CentreOnScreen();
+    // Says, by the field and to a screen reader, why the field refused a character or a paste.
+    void SayRefused(QLineEdit *field, Cp1251LineValidator &validator);
+    void ForgetRefusal(QLineEdit *field);
 
     std::unique_ptr<Ui::Form1> m_ui;
     ProgramValues &m_values;
     ShellServices m_services;
+    FieldNote *m_note = nullptr; // a child of the window
 };
 
 } // namespace tavelin

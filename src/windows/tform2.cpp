@@ -2,6 +2,8 @@
 
 #include "ui_form2.h"
 
+#include "accessible.h"
+#include "announcer.h"
 #include "errorhandler.h"
 #include "fonts.h"
 #include "listbox.h"
@@ -25,6 +27,7 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     : QDialog(owner), ui(std::make_unique<Ui::Form2>()), Test(test), m_boxes(boxes),
       m_errors(errors), PictureFile(std::move(pictureFile)), AnimationFile(std::move(animationFile))
 {
+    InstallAccessibleInterfaces();
     ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
@@ -41,6 +44,13 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     setWindowState(Qt::WindowMaximized);
     setSizeGripEnabled(false);
     ui->ListBox1->setFocus();
+    // Names for a screen reader; the question label is read by its text, the button by its
+    // caption.
+    ui->ListBox1->setAccessibleName(QStringLiteral("Ответы"));
+    ui->Image1->setAccessibleName(QStringLiteral("Фоновый рисунок"));
+    m_announcer = new Announcer(this);
+    // Only Enter without Shift, Ctrl or Alt answers, also when the button has the focus.
+    ui->Button1->installEventFilter(this);
 
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { m_errors.Run(this, [this] { Button1Click(); }); });
@@ -80,6 +90,7 @@ void TForm2::FormCreate()
 {
     Test.FillAnswerList(*ui->ListBox1);
     GifView = new TGifImage(this);
+    GifView->setAccessibleName(QStringLiteral("Анимация"));
     // Drawn over the picture and the question, under the list and the button.
     GifView->stackUnder(ui->ListBox1);
     GifView->show();
@@ -91,7 +102,21 @@ void TForm2::StartTest(std::int32_t questionCount)
 {
     QuestionsInTest = questionCount;
     AnswersGiven = 0;
-    ui->Label1->setText(FromCp1251(Test.NextQuestion()));
+    ShowQuestion(FromCp1251(Test.NextQuestion()));
+}
+
+void TForm2::ShowQuestion(const QString &question)
+{
+    ui->Label1->setText(question);
+    // A sighted pupil sees how far the test has come; a screen reader says it with the
+    // question. The answer list, where the focus stays, carries the question too, and the
+    // announcer has a screen reader speak each new one as it appears.
+    const QString place =
+        QStringLiteral("Вопрос %1 из %2").arg(AnswersGiven + 1).arg(QuestionsInTest);
+    ui->Label1->setAccessibleDescription(place);
+    const QString told = place + QStringLiteral(". ") + WithoutMnemonics(question);
+    ui->ListBox1->setAccessibleDescription(told);
+    m_announcer->Announce(told);
 }
 
 void TForm2::Button1Click()
@@ -103,7 +128,7 @@ void TForm2::Button1Click()
         Test.CheckAnswer(selected + 1);
         ++AnswersGiven;
         if (AnswersGiven < QuestionsInTest) {
-            ui->Label1->setText(FromCp1251(Test.NextQuestion()));
+            ShowQuestion(FromCp1251(Test.NextQuestion()));
         }
     }
     if (AnswersGiven < QuestionsInTest) {
@@ -185,6 +210,51 @@ void TForm2::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    // The focused button would take Enter with any modifier; the default button answers only
+    // plain Enter, wherever the focus is.
+    if (watched == ui->Button1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (m_sizeFixed) {
+        // Where the platform does not keep to the fixed size, the window goes back to it.
+        if (size() != m_maximisedSize) {
+            resize(m_maximisedSize);
+        }
+        return;
+    }
+    if (isVisible() && windowState().testFlag(Qt::WindowMaximized)) {
+        m_maximisedSize = size();
+    }
+}
+
+void TForm2::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_sizeFixed || !m_maximisedSize.isValid()) {
+        return;
+    }
+    // The border is single: a window manager that un-maximises the window leaves it at the
+    // size it was shown with, and nobody can resize it.
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    if (change->oldState().testFlag(Qt::WindowMaximized) &&
+        !windowState().testFlag(Qt::WindowMaximized)) {
+        m_sizeFixed = true;
+        setFixedSize(m_maximisedSize);
+    }
 }
 
 } // namespace tavelin

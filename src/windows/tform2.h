@@ -14,6 +14,7 @@ class Form2;
 
 namespace tavelin {
 
+class Announcer;
 class ErrorHandler;
 class ListBox;
 class MessageBoxes;
@@ -50,17 +51,24 @@ public:
     QWidget *animate1() const;
     PictureBox *image1() const;
     TGifImage *gifView() const { return GifView; }
+    // What a screen reader is told of each new question.
+    Announcer *announcer() const { return m_announcer; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void Button1Click();
     void FormPaint();
     bool FormClose();
+    // Puts the question on the label and tells assistive technology where the pupil is.
+    void ShowQuestion(const QString &question);
 
     std::unique_ptr<Ui::Form2> ui;
     TTest &Test;
@@ -72,6 +80,10 @@ private:
     std::int32_t QuestionsInTest = 0;
     std::int32_t AnswersGiven = 0;
     TGifImage *GifView = nullptr; // owned by the window as its child
+
+    Announcer *m_announcer = nullptr; // a child of the window
+    QSize m_maximisedSize;            // the size the window was shown with, maximised
+    bool m_sizeFixed = false;         // the window manager has un-maximised it once
 };
 
 } // namespace tavelin

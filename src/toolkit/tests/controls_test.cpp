@@ -1,13 +1,18 @@
+#include "accessible.h"
+#include "accessibleevents.h"
 #include "fonts.h"
 #include "listbox.h"
+#include "messageboxes.h"
 #include "textlabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavelin;
 
@@ -176,6 +181,57 @@ private slots:
         painter.drawText(label.rect(), TextLabel::kTextFlags & ~Qt::TextShowMnemonic, drawnLike);
         painter.end();
         QCOMPARE(shown == plain, same);
+    }
+
+    // A screen reader reads the label's text as it shows, and hears each new text.
+    void labelReadsAsItShows()
+    {
+        InstallAccessibleInterfaces();
+        TextLabel label;
+        label.setText("A&&B &C");
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&label);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::StaticText);
+        QCOMPARE(face->text(QAccessible::Name), QString("A&B C"));
+        tavelin::testing::AccessibleEvents events;
+        label.setText("D");
+        QCOMPARE(face->text(QAccessible::Name), QString("D"));
+        QCOMPARE(events.Count(&label, QAccessible::NameChanged), 1);
+        label.setText("D");
+        QCOMPARE(events.Count(&label, QAccessible::NameChanged), 1);
+    }
+
+    // The message box of the score reads its caption as its name and its text as a static
+    // text inside it.
+    void messageBoxReadsItsText()
+    {
+        StandardMessageBoxes boxes;
+        QString name;
+        int role = 0;
+        QStringList texts;
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, this, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible()) {
+                return;
+            }
+            look.stop();
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box);
+            name = face->text(QAccessible::Name);
+            role = face->role();
+            for (int i = 0; i < face->childCount(); ++i) {
+                if (face->child(i)->role() == QAccessible::StaticText) {
+                    texts << face->child(i)->text(QAccessible::Name);
+                }
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        look.start();
+        boxes.Show(nullptr, MessageKind::Information, QString::fromUtf8("Ваш результат: 7"));
+        QCOMPARE(name, QString("Information"));
+        QCOMPARE(role, int(QAccessible::AlertMessage));
+        QCOMPARE(texts, QStringList{QString::fromUtf8("Ваш результат: 7")});
     }
 
     // The text starts at the top edge, wraps between words, and what falls below the label's

@@ -1,3 +1,4 @@
+#include "accessibleevents.h"
 #include "bankfixture.h"
 #include "cp1251linevalidator.h"
 #include "errorhandler.h"
@@ -9,7 +10,9 @@
 #include "tempdir.h"
 #include "tform1.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -20,12 +23,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 using namespace tavelin;
+using tavelin::testing::AccessibleEvents;
 using tavelin::testing::BankFixture;
 using tavelin::testing::FakeMessageBoxes;
 using tavelin::testing::ScriptedClock;
@@ -227,6 +232,10 @@ private slots:
     void fieldChecks();
     void editBoxesRefuse_data();
     void editBoxesRefuse();
+    void accessibleControls_data();
+    void accessibleControls();
+    void refusalIsSaid_data();
+    void refusalIsSaid();
 
     void classBands_data();
     void classBands();
@@ -446,6 +455,137 @@ void TForm1Test::editBoxesRefuse()
         edit->insert(text);
         QCOMPARE(edit->text(), acceptable ? text : QString());
     }
+}
+
+// What a screen reader hears of each control: its role and its name, in the window's language.
+void TForm1Test::accessibleControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("labelledBy");
+    QTest::newRow("window") << "" << int(QAccessible::Window) << "Tavelin"
+                            << "";
+    QTest::newRow("Edit1") << "Edit1" << int(QAccessible::EditableText) << "Ф.И.О.:"
+                           << "Ф.И.О.:";
+    QTest::newRow("ComboBox1") << "ComboBox1" << int(QAccessible::ComboBox) << "Класс:"
+                               << "Класс:";
+    QTest::newRow("Edit2") << "Edit2" << int(QAccessible::EditableText) << "ЮГП:"
+                           << "ЮГП:";
+    QTest::newRow("Button1") << "Button1" << int(QAccessible::Button) << "Начать"
+                             << "";
+    QTest::newRow("Button2") << "Button2" << int(QAccessible::Button) << "Выход"
+                             << "";
+    QTest::newRow("Label3") << "Label3" << int(QAccessible::StaticText) << "ЮГП:"
+                            << "";
+}
+
+void TForm1Test::accessibleControls()
+{
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, labelledBy);
+    Shell shell;
+    shell.Start();
+    QWidget *control = name.isEmpty() ? shell.form.get() : shell.form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(face);
+    QCOMPARE(int(face->role()), role);
+    QCOMPARE(face->text(QAccessible::Name), accessibleName);
+    QStringList labels;
+    for (const auto &[label, relation] : face->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    QCOMPARE(labels, labelledBy.isEmpty() ? QStringList() : QStringList{labelledBy});
+    QVERIFY(face->text(QAccessible::Description).isEmpty());
+}
+
+// A refused character or paste is said by the field, where the eye and a screen reader catch
+// it, and the field keeps what it had.
+void TForm1Test::refusalIsSaid_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("reason");
+    const QString notInLog =
+        QStringLiteral("Знак «%1» не вводится: журнал результатов не может его записать.");
+    const QString lineBreak = QStringLiteral("Поле в одну строку: перевод строки не вводится.");
+    QTest::newRow("ү typed into the name") << "Edit1"
+                                           << "type"
+                                           << "ү" << notInLog.arg("ү");
+    QTest::newRow("ү pasted in a word") << "Edit2"
+                                        << "paste"
+                                        << "Иваныү" << notInLog.arg("ү");
+    QTest::newRow("emoji pasted") << "Edit1"
+                                  << "paste" << QString::fromUtf8("\xF0\x9F\x98\x80")
+                                  << notInLog.arg(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QTest::newRow("line break pasted") << "Edit2"
+                                       << "paste"
+                                       << "а\nб" << lineBreak;
+    QTest::newRow("carriage return inserted") << "Edit1"
+                                              << "insert"
+                                              << "\r" << lineBreak;
+    QTest::newRow("tab inserted") << "Edit2"
+                                  << "insert"
+                                  << "\t"
+                                  << "Управляющие знаки в поле не вводятся.";
+}
+
+void TForm1Test::refusalIsSaid()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, reason);
+    Shell shell;
+    shell.Start();
+    shell.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.form.get()));
+    auto *edit = shell.Control<QLineEdit>(qPrintable(field));
+    edit->setFocus();
+    Type(edit, QStringLiteral("Ив"));
+    QWidget *note = nullptr;
+    for (QWidget *child : shell.form->findChildren<QWidget *>()) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(child);
+        if (face && face->role() == QAccessible::Notification)
+            note = child;
+    }
+    QVERIFY(note);
+    QVERIFY(!note->isVisible());
+
+    AccessibleEvents events;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const int told = events.Count(edit, QAccessible::DescriptionChanged);
+        if (how == "type") {
+            Type(edit, input);
+        } else if (how == "paste") {
+            QApplication::clipboard()->setText(input);
+            QTest::keySequence(edit, QKeySequence::Paste);
+        } else {
+            edit->insert(input);
+        }
+        QCOMPARE(edit->text(), QStringLiteral("Ив"));
+        QVERIFY(note->isVisible());
+        QAccessibleInterface *said = QAccessible::queryAccessibleInterface(note);
+        QCOMPARE(said->text(QAccessible::Name), reason);
+        QCOMPARE(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description),
+                 reason);
+        // Just below the field, within the window.
+        QCOMPARE(note->y(), edit->geometry().bottom() + 2);
+        QVERIFY(shell.form->rect().contains(note->geometry()));
+        QVERIFY(!said->state().invisible);
+        // Told anew each time, also when the reason repeats.
+        QVERIFY(events.Count(edit, QAccessible::DescriptionChanged) > told);
+    }
+    // The next character taken puts the note away.
+    Type(edit, QStringLiteral("а"));
+    QCOMPARE(edit->text(), QStringLiteral("Ива"));
+    QVERIFY(!note->isVisible());
+    QVERIFY(QAccessible::queryAccessibleInterface(note)->state().invisible);
+    QVERIFY(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description).isEmpty());
+    shell.form->close();
 }
 
 void TForm1Test::classBands_data()

@@ -1,3 +1,5 @@
+#include "accessibleevents.h"
+#include "announcer.h"
 #include "bankfixture.h"
 #include "errorhandler.h"
 #include "fakemessageboxes.h"
@@ -12,6 +14,7 @@
 #include "tgifimage.h"
 #include "ttest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QFontInfo>
@@ -121,6 +124,28 @@ void DoubleClick(TForm2 &window, int index)
     const QRect cell = list->visualRect(list->model()->index(index, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Plays one step of a key table: a key sequence ("Home", "Ctrl+Space", "Num+Enter") to the
+// widget with the focus, or a mouse click on an entry ("click 2", "Ctrl+click 2") or below the
+// entries ("click below").
+void Play(TForm2 &window, const QString &step)
+{
+    ListBox *list = window.listBox1();
+    if (step.contains(QLatin1String("click"))) {
+        const Qt::KeyboardModifiers held =
+            step.startsWith(QLatin1String("Ctrl+")) ? Qt::ControlModifier : Qt::NoModifier;
+        const QString where = step.section(QLatin1Char(' '), 1);
+        const QPoint point =
+            where == QLatin1String("below")
+                ? list->visualRect(list->model()->index(list->count() - 1, 0)).center() +
+                      QPoint(0, 100)
+                : list->visualRect(list->model()->index(where.toInt(), 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, held, point);
+        return;
+    }
+    const QKeyCombination key = QKeySequence::fromString(step)[0];
+    QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
 }
 
 QStringList Texts(const FakeMessageBoxes &boxes)
@@ -347,6 +372,172 @@ private slots:
         QTest::keyClick(window->listBox1(), Qt::Key_Return);
         QCOMPARE(window->answersGiven(), 1);
         QCOMPARE(rig.test->GetScore(), 0); // entry 1 is wrong here
+    }
+
+    // What a screen reader hears of each control: its role and name in the window's language,
+    // the pictures as such, the invisible animation control not at all.
+    void accessibleControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("window") << "" << int(QAccessible::Dialog) << "Tavelin - Тестирование";
+        QTest::newRow("Label1") << "Label1" << int(QAccessible::StaticText) << "Вопрос 0";
+        QTest::newRow("ListBox1") << "ListBox1" << int(QAccessible::List) << "Ответы";
+        QTest::newRow("Button1") << "Button1" << int(QAccessible::Button) << "OK";
+        QTest::newRow("Image1") << "Image1" << int(QAccessible::Graphic) << "Фоновый рисунок";
+        QTest::newRow("GIF view") << "GifView" << int(QAccessible::Animation) << "Анимация";
+    }
+    void accessibleControls()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        Rig rig;
+        auto window = rig.Window(5);
+        QVERIFY(Rig::Show(*window));
+        QObject *object = control.isEmpty() ? window.get()
+                          : control == QLatin1String("GifView")
+                              ? window->gifView()
+                              : window->findChild<QWidget *>(control);
+        QVERIFY(object);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+        QVERIFY(face);
+        QCOMPARE(int(face->role()), role);
+        if (control == QLatin1String("Label1")) {
+            QVERIFY(face->text(QAccessible::Name).startsWith(name));
+        } else {
+            QCOMPARE(face->text(QAccessible::Name), name);
+        }
+        QVERIFY(!face->state().invisible);
+        QVERIFY(QAccessible::queryAccessibleInterface(window->animate1())->state().invisible);
+    }
+
+    // The question is static text with the shown question as its name and the place in the
+    // test as its description; every new question is told to assistive technology, on the
+    // label and on the answer list, where the focus stays.
+    void questionIsReadAsItChanges()
+    {
+        Rig rig;
+        constexpr int kQuestions = 4;
+        auto window = rig.Window(kQuestions);
+        QVERIFY(Rig::Show(*window));
+        AccessibleEvents events;
+        TextLabel *label = window->label1();
+        ListBox *list = window->listBox1();
+        QAccessibleInterface *question = QAccessible::queryAccessibleInterface(label);
+        QAccessibleInterface *answers = QAccessible::queryAccessibleInterface(list);
+        QString previous;
+        for (int n = 1; n <= kQuestions; ++n) {
+            const QString shown = label->text();
+            const QString place = QString::fromUtf8("Вопрос %1 из %2").arg(n).arg(kQuestions);
+            QVERIFY(shown != previous);
+            QCOMPARE(question->role(), QAccessible::StaticText);
+            QCOMPARE(question->text(QAccessible::Name), shown);
+            QCOMPARE(question->text(QAccessible::Description), place);
+            QCOMPARE(answers->text(QAccessible::Description), place + ". " + shown);
+            QCOMPARE(events.Count(label, QAccessible::NameChanged), n - 1);
+            QCOMPARE(events.Count(label, QAccessible::DescriptionChanged), n - 1);
+            QCOMPARE(events.Count(list, QAccessible::DescriptionChanged), n - 1);
+            // Heard as it appears: the announcer shows anew with the question.
+            QAccessibleInterface *told = QAccessible::queryAccessibleInterface(window->announcer());
+            QCOMPARE(told->role(), QAccessible::Notification);
+            QCOMPARE(told->text(QAccessible::Name), place + ". " + shown);
+            QVERIFY(!told->state().invisible);
+            QCOMPARE(events.Count(window->announcer(), QAccessible::ObjectShow), n - 1);
+            previous = shown;
+            if (n < kQuestions) {
+                DoubleClick(*window, kRightAnswer - 1);
+            }
+        }
+        // The last answer asks nothing more and tells nothing new.
+        DoubleClick(*window, kRightAnswer - 1);
+        QCOMPARE(window->answersGiven(), kQuestions);
+        QCOMPARE(events.Count(label, QAccessible::NameChanged), kQuestions - 1);
+    }
+
+    // The keyboard and the mouse against the list and the button: the selection they leave
+    // and the answers they give. Keys go to the widget with the focus; Tab takes it from the
+    // list to the button.
+    void keyboardRules_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("noAnswerBoxes");
+        QTest::newRow("Home selects the first entry") << QStringList{"Home"} << 0 << 0 << 0;
+        QTest::newRow("Home, Enter answers with it")
+            << QStringList{"Home", "Return"} << 0 << 1 << 0;
+        QTest::newRow("End selects the last entry") << QStringList{"End"} << kEntries - 1 << 0 << 0;
+        QTest::newRow("End, Home") << QStringList{"End", "Home"} << 0 << 0 << 0;
+        QTest::newRow("Page Up selects the first entry") << QStringList{"PgUp"} << 0 << 0 << 0;
+        QTest::newRow("Page Down selects") << QStringList{"PgDown"} << 13 << 0 << 0;
+        QTest::newRow("Space selects the caret's entry") << QStringList{"Space"} << 0 << 0 << 0;
+        QTest::newRow("Enter before any choice") << QStringList{"Return"} << -1 << 0 << 1;
+        QTest::newRow("Ctrl+Space keeps the choice")
+            << QStringList{"Down", "Ctrl+Space", "Return"} << 0 << 1 << 0;
+        QTest::newRow("Ctrl+click keeps the choice")
+            << QStringList{"click 2", "Ctrl+click 2", "Return"} << 2 << 1 << 0;
+        QTest::newRow("a click below the entries keeps the choice")
+            << QStringList{"click 2", "click below"} << 2 << 0 << 0;
+        QTest::newRow("Ctrl+Down moves the choice")
+            << QStringList{"Down", "Ctrl+Down"} << 1 << 0 << 0;
+        QTest::newRow("Enter with Shift, Ctrl or Alt on the list answers nothing")
+            << QStringList{"Down", "Shift+Return", "Ctrl+Return", "Alt+Return"} << 0 << 0 << 0;
+        QTest::newRow("Enter with Shift, Ctrl or Alt on the button answers nothing")
+            << QStringList{"Down",        "Tab",        "Shift+Return",
+                           "Ctrl+Return", "Alt+Return", "Ctrl+Num+Enter"}
+            << 0 << 0 << 0;
+        QTest::newRow("Enter on the button answers")
+            << QStringList{"Down", "Tab", "Return"} << 0 << 1 << 0;
+        QTest::newRow("keypad Enter on the button answers")
+            << QStringList{"Down", "Tab", "Num+Enter"} << 0 << 1 << 0;
+        QTest::newRow("Space on the button answers")
+            << QStringList{"Down", "Tab", "Space"} << 0 << 1 << 0;
+    }
+    void keyboardRules()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, selected);
+        QFETCH(int, answers);
+        QFETCH(int, noAnswerBoxes);
+        Rig rig;
+        auto window = rig.Window(5);
+        QVERIFY(Rig::Show(*window));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(QApplication::focusWidget(), window->listBox1());
+        for (const QString &step : steps) {
+            Play(*window, step);
+            if (step == QLatin1String("Tab")) {
+                QCOMPARE(QApplication::focusWidget(), window->button1());
+            }
+        }
+        QCOMPARE(window->listBox1()->ItemIndex(), selected);
+        QCOMPARE(window->answersGiven(), answers);
+        QCOMPARE(int(Texts(rig.boxes).count(kNoAnswer)), noAnswerBoxes);
+    }
+
+    // The border is single: once a window manager un-maximises the window, it keeps the size
+    // it was shown with and cannot be resized.
+    void sizeIsFixedOnceShown()
+    {
+        Rig rig;
+        auto window = rig.Window(5);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE(window->animate1()->x(), 10);
+        const QSize shown = window->size();
+        // The offscreen platform passes no size limits to a window manager; the window keeps
+        // to its size all the same.
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+        window->setWindowState(Qt::WindowNoState);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->minimumSize(), shown);
+        QCOMPARE(window->maximumSize(), shown);
+        QTRY_COMPARE(window->size(), shown);
+        window->resize(shown - QSize(100, 100));
+        QCOMPARE(window->size(), shown);
     }
 
     void closeRequestWithAnswersLeft()

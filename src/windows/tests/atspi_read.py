@@ -1,0 +1,198 @@
+"""Reads the running program over the accessibility bus, as a screen reader does, and takes
+one test by keyboard: the registration window's fields by name, the question of the test
+window with its place in the test and its announcement, the score box's text.
+
+Usage: atspi_read.py PID WORKDIR. Exits non-zero with a message on the first difference."""
+
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+pid = int(sys.argv[1])
+workdir = sys.argv[2]
+failures = []
+
+
+def check(what, actual, expected):
+    state = "ok" if actual == expected else "DIFFERS"
+    print(f"{state}: {what}: {actual!r}" + ("" if actual == expected else f", expected {expected!r}"))
+    if actual != expected:
+        failures.append(what)
+
+
+def pump(seconds):
+    """Lets the bus deliver its events for a while."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
+def wait_for(what, find, seconds=20):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            found = find()
+        except Exception:  # objects come and go while the windows change
+            found = None
+        if found is not None:
+            return found
+        pump(0.1)
+    sys.exit(f"FAILED: {what} did not appear on the accessibility bus")
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def window(app, role, name):
+    for i in range(app.childCount):
+        child = app[i]
+        if child is not None and child.getRole() == role and child.name == name:
+            if child.getState().contains(pyatspi.STATE_SHOWING):
+                return child
+    return None
+
+
+def children(parent, role):
+    return [parent[i] for i in range(parent.childCount)
+            if parent[i] is not None and parent[i].getRole() == role]
+
+
+def labelled_by(obj):
+    names = []
+    for relation in obj.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return names
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True)
+    pump(0.4)
+
+
+def focus_window(title):
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout.split()
+    if ids:
+        subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], check=False)
+    pump(0.2)
+
+
+# Listening as a screen reader does; the program sends the changes only to a listener.
+heard = []
+
+
+def hear(event):
+    try:
+        source = event.source
+        heard.append((event.type, source.getRole(), source.name, source.description))
+    except Exception:  # gone by the time the event arrives: a closed box's button
+        pass
+
+
+pyatspi.Registry.registerEventListener(
+    hear, "object:property-change:accessible-name", "object:property-change:accessible-description",
+    "object:state-changed:showing", "focus:")
+
+app = wait_for("the program", application)
+
+# The registration window: every field by its label's name.
+form1 = wait_for("the registration window", lambda: window(app, pyatspi.ROLE_FRAME, "Tavelin"))
+fields = [c for c in (form1[i] for i in range(form1.childCount))
+          if c.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_COMBO_BOX)]
+check("field names", [f.name for f in fields], ["Ф.И.О.:", "Класс:", "ЮГП:"])
+check("fields labelled by", [labelled_by(f) for f in fields], [["Ф.И.О.:"], ["Класс:"], ["ЮГП:"]])
+check("buttons", [b.name for b in children(form1, pyatspi.ROLE_PUSH_BUTTON)], ["Начать", "Выход"])
+
+name_field, class_field, third_field = fields
+focus_window("Tavelin")
+name_field.queryComponent().grabFocus()
+pump(0.3)
+# A character the results log cannot hold, typed: refused, and said. (The name goes in over
+# the bus: xdotool types letters missing from the keyboard map by remapping a key, which a
+# run of them can overtake.)
+name_field.queryEditableText().setTextContents("Иванов ")
+subprocess.run(["xdotool", "type", "ү"], check=True)
+pump(0.5)
+check("name field after a refused character", name_field.queryText().getText(0, -1), "Иванов ")
+reason = "Знак «ү» не вводится: журнал результатов не может его записать."
+check("name field's description", name_field.description, reason)
+notes = [n for n in children(form1, pyatspi.ROLE_NOTIFICATION)
+         if n.getState().contains(pyatspi.STATE_SHOWING)]
+check("note shown", [n.name for n in notes], [reason])
+
+# On by keyboard alone: Tab to the class band, Down picks the first, Tab to the third field.
+keys("Tab", "Down")
+class_field.clear_cache()
+check("class band", class_field.name, "6-7")
+keys("Tab")
+third_field.queryEditableText().setTextContents("7А")
+pump(0.3)
+third_field.clear_cache()
+check("third field", third_field.queryText().getText(0, -1), "7А")
+keys("Tab")
+told = [h for h in heard if h[0].startswith("focus") and h[1] == pyatspi.ROLE_PUSH_BUTTON]
+check("focus on the start button", told[-1][2] if told else None, "Начать")
+
+# The test window: the question as static text, its place, and each new one announced.
+keys("space")
+title = "Tavelin - Тестирование"
+form2 = wait_for("the test window", lambda: window(app, pyatspi.ROLE_DIALOG, title))
+focus_window(title)
+question_count = int(open(f"{workdir}/tavelin.ini", encoding="cp1251").read().split()[3])
+for number in range(1, question_count + 1):
+    form2.clear_cache()
+    labels = children(form2, pyatspi.ROLE_LABEL)
+    lists = children(form2, pyatspi.ROLE_LIST)
+    check(f"question {number}: one static text", len(labels), 1)
+    question = labels[0]
+    place = f"Вопрос {number} из {question_count}"
+    print(f"   question {number} reads: {question.name!r}")
+    check(f"question {number}: text", bool(question.name.strip()), True)
+    check(f"question {number}: description", question.description, place)
+    check(f"question {number}: answer list", [(l.name, l.description) for l in lists],
+          [("Ответы", f"{place}. {question.name}")])
+    if number > 1:
+        told = [h for h in heard if h[1] == pyatspi.ROLE_LABEL and h[3] == place]
+        check(f"question {number}: announced on the label", bool(told), True)
+        told = [h for h in heard if h[1] == pyatspi.ROLE_LIST and h[3].startswith(place + ".")]
+        check(f"question {number}: announced on the answer list", bool(told), True)
+        told = [h for h in heard if h[0].startswith("object:state-changed:showing")
+                and h[1] == pyatspi.ROLE_NOTIFICATION and h[2] == f"{place}. {question.name}"]
+        check(f"question {number}: announced as a notification", bool(told), True)
+    keys("Home", "Return") if number == 1 else keys("Return")
+
+# "Тест окончен", then the score.
+def box(text):
+    for alert in (app[i] for i in range(app.childCount)):
+        if alert is None or not alert.getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        if text in [l.name for l in children(alert, pyatspi.ROLE_LABEL)]:
+            return alert
+    return None
+
+wait_for("the end of the test", lambda: box("Тест окончен"))
+keys("Return")
+score = wait_for("the score box", lambda: next(
+    (a for a in (app[i] for i in range(app.childCount)) if a is not None
+     and a.getState().contains(pyatspi.STATE_SHOWING)
+     and any(l.name.startswith("Ваш результат: ") for l in children(a, pyatspi.ROLE_LABEL))),
+    None))
+said = [l.name for l in children(score, pyatspi.ROLE_LABEL) if l.name.startswith("Ваш")]
+print(f"   score box reads: {score.name!r} {said!r}")
+check("score box text", len(said) == 1 and said[0][len("Ваш результат: "):].isdigit(), True)
+keys("Return")
+
+if failures:
+    sys.exit(f"FAILED: {', '.join(failures)}")
+print("All read as expected.")
