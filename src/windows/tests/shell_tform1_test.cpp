@@ -261,6 +261,7 @@ private slots:
     void fullDisk();
     void logLostDuringATest_data();
     void logLostDuringATest();
+    void pendingFileOfTheUser();
 };
 
 void TForm1Test::initTestCase()
@@ -849,6 +850,13 @@ void TForm1Test::logLostDuringATest()
     QCOMPARE(FromWin1251(shell.Log()), Record("Орлова", "8-9", "8В", 5, 9) +
                                            Record("Орлова", "8-9", "8В", 5, 0) +
                                            Record("Орлова", "8-9", "8В", 5, 1));
+}
+
+void TForm1Test::pendingFileOfTheUser()
+{
+    // In the user's data folder, whatever the program file is called.
+    QCOMPARE(ShellServices::StandardPendingResultsFile(),
+             std::string("/nonexistent/tavelin-tests/tavelin/pending-results.log"));
 }
 
 QTEST_MAIN(TForm1Test)
