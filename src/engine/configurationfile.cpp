@@ -17,7 +17,7 @@ void ReadConfigurationFile(const std::string &path, Configuration &configuration
     ini.SkipLine();
     configuration.QuestionCount = count;
     if (!valid)
-        throw InOutError(IoCode::InvalidNumericInput);
+        throw InOutError(IoCode::InvalidNumericInput, ini.path());
     ini.ReadLine(configuration.AnimationFile);
     ini.ReadLine(configuration.PictureFile);
 }

@@ -1,10 +1,28 @@
 #include "ioerror.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace tavelin {
 
-InOutError::InOutError(int code) : Error(MessageFor(code)), m_code(code) {}
+InOutError::InOutError(int code, const std::string &path) : InOutError(code, AbsolutePath(path), 0)
+{}
+
+InOutError::InOutError(int code, std::string absolutePath, int)
+    : Error(absolutePath.empty() ? MessageFor(code) : MessageFor(code) + "\n" + absolutePath),
+      m_code(code), m_path(std::move(absolutePath))
+{}
+
+std::string InOutError::AbsolutePath(const std::string &path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    // Without a working directory to resolve against, the name as it was tried.
+    return error ? path : absolute.string();
+}
 
 std::string InOutError::MessageFor(int code)
 {

@@ -23,22 +23,41 @@ public:
     explicit Error(const std::string &message) : std::runtime_error(message) {}
 };
 
-// A failed file operation: carries the run-time's code and its fixed message.
+// A failed file operation: carries the run-time's code and its fixed message and, when the
+// operation was on a named file, that file. The message is the run-time's message, then, on a
+// line of its own, the file as it was tried, made absolute against the current working
+// directory: "File not found\n/home/teacher/tavelin/questions.txt". A teacher sees at once which
+// line of tavelin.ini to fix, or where the program looked for a relative name.
 class InOutError : public Error {
 public:
-    explicit InOutError(int code);
-    explicit InOutError(IoCode code) : InOutError(static_cast<int>(code)) {}
+    explicit InOutError(int code, const std::string &path = {});
+    explicit InOutError(IoCode code, const std::string &path = {})
+        : InOutError(static_cast<int>(code), path)
+    {}
 
     int code() const { return m_code; }
+    // The run-time's message alone, the first line of what().
+    std::string message() const { return MessageFor(m_code); }
+    // The file, absolute, or empty when the error names none (an empty name names none).
+    const std::string &path() const { return m_path; }
 
     // The message for a code: "File not found", ..., otherwise "I/O error N".
     static std::string MessageFor(int code);
     // Maps a host errno value onto the run-time's codes.
     static int CodeFromErrno(int errnum);
-    static InOutError FromErrno(int errnum) { return InOutError(CodeFromErrno(errnum)); }
+    static InOutError FromErrno(int errnum, const std::string &path = {})
+    {
+        return InOutError(CodeFromErrno(errnum), path);
+    }
+    // `path` made absolute against the current working directory, without resolving links or
+    // asking whether it exists; empty for an empty name or one the system cannot take.
+    static std::string AbsolutePath(const std::string &path);
 
 private:
+    InOutError(int code, std::string absolutePath, int);
+
     int m_code = 0;
+    std::string m_path;
 };
 
 } // namespace tavelin

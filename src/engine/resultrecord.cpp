@@ -3,7 +3,10 @@
 #include "cp1251.h"
 #include "textappender.h"
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace tavelin {
@@ -141,6 +144,114 @@ void AppendResultRecord(const std::string &fileSystemPath, const ResultRecord &e
 {
     TextAppender log(fileSystemPath);
     log.Append(ResultRecordText(entry, clock));
+}
+
+void CheckResultsLog(const std::string &fileSystemPath)
+{
+    TextAppender log(fileSystemPath);
+}
+
+ResultRecordError::ResultRecordError(const InOutError &logError, const std::string &pendingPath)
+    : Error(std::string(logError.what()) + "\nРезультат сохранён в файле " +
+            InOutError::AbsolutePath(pendingPath)),
+      m_logError(logError), m_kept(true)
+{}
+
+ResultRecordError::ResultRecordError(const InOutError &logError, const InOutError &pendingError)
+    : Error(std::string(logError.what()) +
+            (pendingError.path().empty()
+                 ? "\nРезультат не сохранён: " + pendingError.message()
+                 : "\nРезультат не удалось сохранить и в файле " + pendingError.path() + ": " +
+                       pendingError.message())),
+      m_logError(logError)
+{}
+
+namespace {
+
+// The log's own failure, told apart from those of the pending file on its way out of Drain.
+struct LogFailure {
+    InOutError error;
+};
+
+// The pending records and the new one as one piece. A pending file cut short by a stop in the
+// middle of a write keeps what it has; the new record still starts on a line of its own.
+std::string AfterPending(std::string_view held, const std::string &record)
+{
+    std::string piece(held);
+    if (!piece.empty() && !piece.ends_with("\r\n"))
+        piece += kLineEnd;
+    return piece + record;
+}
+
+// Appends the pending records, then `record`, to the open log.
+void AppendAfterPending(TextAppender &log, const std::string &pendingPath,
+                        const std::string &record)
+{
+    const auto append = [&log](std::string_view piece) {
+        try {
+            log.Append(piece);
+        } catch (const InOutError &error) {
+            throw LogFailure{error};
+        }
+    };
+    std::optional<TextAppender> pending;
+    try {
+        if (!pendingPath.empty())
+            pending.emplace(pendingPath);
+    } catch (const InOutError &error) {
+        append(record);
+        // Nothing pending, or a pending file that cannot be opened, which is left for later:
+        // this record is not held back for it.
+        if (error.code() == static_cast<int>(IoCode::FileNotFound))
+            return;
+        throw;
+    }
+    if (!pending) {
+        append(record);
+        return;
+    }
+    bool written = false;
+    try {
+        pending->Drain([&](std::string_view held) {
+            append(AfterPending(held, record));
+            written = true;
+        });
+    } catch (const InOutError &) {
+        if (!written)
+            append(record);
+        throw;
+    }
+}
+
+} // namespace
+
+void WriteResultRecord(const std::string &logPath, const std::string &pendingPath,
+                       const ResultRecord &entry, Clock &clock)
+{
+    const std::string record = ResultRecordText(entry, clock);
+    std::optional<InOutError> logError;
+    try {
+        std::optional<TextAppender> log;
+        try {
+            log.emplace(logPath);
+        } catch (const InOutError &error) {
+            throw LogFailure{error};
+        }
+        AppendAfterPending(*log, pendingPath, record);
+        return;
+    } catch (const LogFailure &failure) {
+        logError = failure.error;
+    }
+    try {
+        std::error_code ignored; // a folder that cannot be made fails the open below
+        const std::filesystem::path folder = std::filesystem::path(pendingPath).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, ignored);
+        TextAppender(pendingPath, TextAppender::Creation::CreateIfMissing).Append(record);
+    } catch (const InOutError &pendingError) {
+        throw ResultRecordError(*logError, pendingError);
+    }
+    throw ResultRecordError(*logError, pendingPath);
 }
 
 ResultsLogParser::ResultsLogParser(const std::string &path) : m_path(path), m_file(path) {}

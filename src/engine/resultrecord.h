@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "ioerror.h"
 #include "textreader.h"
 
 #include <array>
@@ -60,6 +61,49 @@ std::string ResultRecordText(ResultRecord entry, Clock &clock);
 // exist. Raises InOutError when the log cannot be opened or written; the log then holds no part
 // of the record.
 void AppendResultRecord(const std::string &fileSystemPath, const ResultRecord &entry, Clock &clock);
+
+// Opens the results log for appending and closes it again, writing nothing: whether a test's
+// record would find its log. Raises InOutError, naming the log, as AppendResultRecord would.
+void CheckResultsLog(const std::string &fileSystemPath);
+
+// The name of the file, in the user's data folder, that keeps the records the results log could
+// not take.
+inline constexpr const char *kPendingResultsFile = "pending-results.log";
+
+// A record the results log could not take. The message is the log's error (the run-time's
+// message, the log on the next line), then a line that says where the record was kept, or
+// that it could not be kept either and why.
+class ResultRecordError : public Error {
+public:
+    // The record was kept in `pendingPath`.
+    ResultRecordError(const InOutError &logError, const std::string &pendingPath);
+    // The record could not be kept either.
+    ResultRecordError(const InOutError &logError, const InOutError &pendingError);
+
+    const InOutError &logError() const { return m_logError; }
+    bool kept() const { return m_kept; }
+
+private:
+    InOutError m_logError;
+    bool m_kept = false;
+};
+
+// Writes the record of a test ending now, with the date and time of the writing, so that no
+// result is lost while the results log cannot take it.
+//
+// Records the log could not take wait in the pending file `pendingPath`, Windows-1251 records
+// as the log holds them. Whenever the log takes writes again, they go into it first, in their
+// order, in one piece with the new record, whichever log is named then; once the log has them
+// on its disk the pending file is emptied. A stop between the two writes everything again the
+// next time: a record may come twice, never be lost.
+//
+// When the log cannot be opened or written, the record is appended, whole, to the pending file
+// (created with its folder when missing, for the user alone) and ResultRecordError says so.
+// Any other InOutError raised, naming the pending file, comes after the record reached the log:
+// the pending file could not be read (it stays for later) or emptied (its records may come
+// twice).
+void WriteResultRecord(const std::string &logPath, const std::string &pendingPath,
+                       const ResultRecord &entry, Clock &clock);
 
 // What the reader of a log found besides whole records.
 struct ResultsLogNote {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -53,7 +54,7 @@ LockResult TryLock(int fd, short type)
 
 class FileLock {
 public:
-    FileLock(int fd, std::chrono::milliseconds wait) : m_fd(fd)
+    FileLock(int fd, std::chrono::milliseconds wait, const std::string &path) : m_fd(fd)
     {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
@@ -65,7 +66,7 @@ public:
             if (result == LockResult::Unsupported)
                 return;
             if (std::chrono::steady_clock::now() >= deadline)
-                throw InOutError(IoCode::AccessDenied);
+                throw InOutError(IoCode::AccessDenied, path);
             std::this_thread::sleep_for(kLockPoll);
         }
     }
@@ -84,7 +85,7 @@ private:
 
 // Cuts a regular file at the first Ctrl-Z within its last 128 bytes. Returns the file's size
 // afterwards, where the new text begins.
-off_t CutAtCtrlZ(int fd, off_t size)
+off_t CutAtCtrlZ(int fd, off_t size, const std::string &path)
 {
     const off_t from = size > kCtrlZWindow ? size - kCtrlZWindow : 0;
     std::array<char, kCtrlZWindow> tail{};
@@ -95,7 +96,7 @@ off_t CutAtCtrlZ(int fd, off_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw InOutError::FromErrno(errno);
+            throw InOutError::FromErrno(errno, path);
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
@@ -105,7 +106,7 @@ off_t CutAtCtrlZ(int fd, off_t size)
         return size;
     const off_t cut = from + (static_cast<const char *>(ctrlZ) - tail.data());
     if (::ftruncate(fd, cut) < 0)
-        throw InOutError::FromErrno(errno);
+        throw InOutError::FromErrno(errno, path);
     return cut;
 }
 
@@ -118,28 +119,74 @@ int OpenForAppending(const std::string &path, int access)
     return fd;
 }
 
+// Creates a missing file, its owner's alone, and syncs its folder so that the new name outlives
+// a power cut together with what is written into the file. A file made meanwhile by another
+// process is opened as it is.
+int CreateForAppending(const std::string &path)
+{
+    int fd = -1;
+    do {
+        fd =
+            ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == EEXIST ? OpenForAppending(path, O_RDWR) : -1;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int dirFd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return fd;
+}
+
+// Reads `size` bytes from the start of a file.
+std::string ReadWhole(int fd, off_t size, const std::string &path)
+{
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw InOutError::FromErrno(errno, path);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 } // namespace
 
-TextAppender::TextAppender(const std::string &path)
+TextAppender::TextAppender(const std::string &path, Creation creation) : m_path(path)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
-        throw InOutError(IoCode::FileNotFound);
-    // Read access too, for the look at the file's last bytes; never O_CREAT. O_NONBLOCK keeps a
-    // pipe without a reader from stopping the program for good; it is dropped once open.
+        throw InOutError(IoCode::FileNotFound, path);
+    // Read access too, for the look at the file's last bytes; the log is never created.
+    // O_NONBLOCK keeps a pipe without a reader from stopping the program for good; it is
+    // dropped once open.
     int fd = OpenForAppending(path, O_RDWR);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         // A log the user may append to but not read: written without the cut.
         fd = OpenForAppending(path, O_WRONLY);
+    } else if (fd < 0 && errno == ENOENT && creation == Creation::CreateIfMissing) {
+        fd = CreateForAppending(path);
     }
-    if (fd < 0)
-        throw errno == EISDIR ? InOutError(IoCode::AccessDenied) : InOutError::FromErrno(errno);
+    if (fd < 0) {
+        throw errno == EISDIR ? InOutError(IoCode::AccessDenied, path)
+                              : InOutError::FromErrno(errno, path);
+    }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
         // Opened for reading as well, a pipe would swallow the record with nobody to read it.
         ::close(fd);
         fd = OpenForAppending(path, O_WRONLY);
         if (fd < 0)
-            throw InOutError::FromErrno(errno);
+            throw InOutError::FromErrno(errno, path);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
@@ -155,18 +202,18 @@ TextAppender::~TextAppender()
 
 void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lockWait)
 {
-    FileLock lock(m_fd, lockWait);
+    FileLock lock(m_fd, lockWait, m_path);
 
     struct stat st {};
     if (::fstat(m_fd, &st) < 0)
-        throw InOutError::FromErrno(errno);
+        throw InOutError::FromErrno(errno, m_path);
     const bool regular = S_ISREG(st.st_mode);
     off_t start = 0;
     if (regular) {
         start = st.st_size;
         const int access = ::fcntl(m_fd, F_GETFL) & O_ACCMODE;
         if (access == O_RDWR && st.st_size > 0)
-            start = CutAtCtrlZ(m_fd, st.st_size);
+            start = CutAtCtrlZ(m_fd, st.st_size, m_path);
     }
 
     std::size_t written = 0;
@@ -181,7 +228,7 @@ void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lock
                 while (::ftruncate(m_fd, start) < 0 && errno == EINTR) {
                 }
             }
-            throw InOutError::FromErrno(error);
+            throw InOutError::FromErrno(error, m_path);
         }
         written += static_cast<std::size_t>(n);
     }
@@ -193,8 +240,35 @@ void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lock
         const int error = errno;
         while (::ftruncate(m_fd, start) < 0 && errno == EINTR) {
         }
-        throw InOutError::FromErrno(error);
+        throw InOutError::FromErrno(error, m_path);
     }
+}
+
+void TextAppender::Drain(const std::function<void(std::string_view)> &take,
+                         std::chrono::milliseconds lockWait)
+{
+    FileLock lock(m_fd, lockWait, m_path);
+
+    struct stat st {};
+    if (::fstat(m_fd, &st) < 0)
+        throw InOutError::FromErrno(errno, m_path);
+    if (!S_ISREG(st.st_mode)) {
+        take({});
+        return;
+    }
+    if ((::fcntl(m_fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+        throw InOutError(IoCode::AccessDenied, m_path);
+    const std::string held = ReadWhole(m_fd, st.st_size, m_path);
+    take(held);
+    if (held.empty())
+        return;
+    // Emptied, not removed: another process may be waiting for the lock on this very file.
+    int rc = 0;
+    do {
+        rc = ::ftruncate(m_fd, 0);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 || ::fsync(m_fd) < 0)
+        throw InOutError::FromErrno(errno, m_path);
 }
 
 } // namespace tavelin

@@ -60,17 +60,17 @@ bool ParseInteger(std::string_view text, std::int32_t &value)
     return true;
 }
 
-TextReader::TextReader(const std::string &path)
+TextReader::TextReader(const std::string &path) : m_path(path)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
-        throw InOutError(IoCode::FileNotFound);
+        throw InOutError(IoCode::FileNotFound, path);
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
-        throw InOutError::FromErrno(errno);
+        throw InOutError::FromErrno(errno, path);
     struct stat st {};
     if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(m_fd);
-        throw InOutError(IoCode::AccessDenied);
+        throw InOutError(IoCode::AccessDenied, path);
     }
     m_fileSize = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     m_buffer.resize(kBufferSize);
@@ -93,7 +93,7 @@ bool TextReader::Fill()
         got = ::read(m_fd, m_buffer.data(), m_buffer.size());
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        throw InOutError::FromErrno(errno);
+        throw InOutError::FromErrno(errno, m_path);
     m_pos = 0;
     m_len = static_cast<std::size_t>(got);
     if (got == 0) {

@@ -19,7 +19,8 @@ bool ParseInteger(std::string_view text, std::int32_t &value);
 //  - reading past the end is no error: a line reads as empty, an integer as 0.
 class TextReader {
 public:
-    // Opens the file; raises InOutError when it cannot be opened.
+    // Opens the file; raises InOutError when it cannot be opened. Every InOutError it raises
+    // names the file.
     explicit TextReader(const std::string &path);
     ~TextReader();
     TextReader(const TextReader &) = delete;
@@ -42,10 +43,13 @@ public:
     bool AtEnd();
     // The size of the file when it was opened, for sizing buffers.
     std::uint64_t FileSize() const { return m_fileSize; }
+    // The name it was opened by, for the errors of what is read from it.
+    const std::string &path() const { return m_path; }
 
 private:
     bool Fill();
 
+    std::string m_path;
     int m_fd = -1;
     std::uint64_t m_fileSize = 0;
     std::vector<char> m_buffer;

@@ -52,7 +52,16 @@ QString ErrorHandler::MessageText(const QString &message)
     if (!message.isEmpty() && message.back() <= QLatin1Char('.')) {
         return message;
     }
-    return message + QLatin1Char('.');
+    // The full stop closes the message, the first line; the lines after it name a file and
+    // the like, where a full stop would read as part of the name.
+    const qsizetype lineEnd = message.indexOf(QLatin1Char('\n'));
+    if (lineEnd < 0) {
+        return message + QLatin1Char('.');
+    }
+    if (lineEnd > 0 && message[lineEnd - 1] <= QLatin1Char('.')) {
+        return message;
+    }
+    return message.left(lineEnd) + QLatin1Char('.') + message.mid(lineEnd);
 }
 
 QString ErrorHandler::MessageOf(const std::exception_ptr &error)

@@ -36,6 +36,8 @@ public:
 
     // The box's text for a message: the message and a full stop, unless it already ends in a
     // full stop or in a character that sorts below it (a blank, a closing parenthesis, ...).
+    // In a message of several lines the full stop closes the first one, whose look it keeps:
+    // "File not found\n/srv/tavelin/questions.txt" shows as "File not found.\n/srv/...".
     static QString MessageText(const QString &message);
     // The message of an exception, which is UTF-8.
     static QString MessageOf(const std::exception_ptr &error);

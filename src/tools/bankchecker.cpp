@@ -119,12 +119,12 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     try {
         ScanQuestionFile(questionFile, report);
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + questionFile + ": " + error.what());
+        throw ToolError("cannot read " + questionFile + ": " + error.message());
     }
     try {
         ScanAnswerList(answerListFile, report);
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + answerListFile + ": " + error.what());
+        throw ToolError("cannot read " + answerListFile + ": " + error.message());
     }
 
     // The program's own loader; it never draws here, so any random source will do.

@@ -59,7 +59,7 @@ BankUnpacker::BankUnpacker(const std::string &path) : m_path(path)
                                      "counts, whole numbers of 0 or more");
         }
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + m_path + ": " + error.what());
+        throw ToolError("cannot read " + m_path + ": " + error.message());
     }
 }
 
@@ -128,7 +128,7 @@ void BankUnpacker::Write(std::ostream &out, SourceEncoding encoding, NoteList &n
             }
         }
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + m_path + ": " + error.what());
+        throw ToolError("cannot read " + m_path + ": " + error.message());
     }
 }
 

@@ -41,9 +41,9 @@ int ShowConfiguration(const std::string &path, const std::optional<std::string> 
             throw ToolError(path +
                             ": the question count is not an integer; Tavelin stops "
                             "reading there with \"" +
-                            error.what() + "\" and loads no bank");
+                            error.message() + "\" and loads no bank");
         }
-        throw ToolError("cannot read " + path + ": " + error.what());
+        throw ToolError("cannot read " + path + ": " + error.message());
     }
     const auto values = Values(read);
     if (value) {

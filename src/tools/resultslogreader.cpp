@@ -28,7 +28,7 @@ std::string NoteText(const ResultsLogNote &note)
 ResultsLogReader::ResultsLogReader(const std::string &path)
 try : m_path(path), m_parser(path) {
 } catch (const InOutError &error) {
-    throw ToolError("cannot read " + path + ": " + error.what());
+    throw ToolError("cannot read " + path + ": " + error.message());
 }
 
 bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes)
@@ -37,7 +37,7 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes)
         return m_parser.Next(record, m_line,
                              [&notes](const ResultsLogNote &note) { notes.Add(NoteText(note)); });
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + m_path + ": " + error.what());
+        throw ToolError("cannot read " + m_path + ": " + error.message());
     }
 }
 

@@ -17,6 +17,8 @@
 #include <QCloseEvent>
 #include <QScreen>
 
+#include <exception>
+
 #include <utility>
 
 namespace tavelin {
@@ -132,6 +134,8 @@ void TForm1::RunTest()
 {
     if (!m_values.Test)
         throw Error("Банк вопросов не загружен: начать тест нельзя");
+    // A log that could not take the record is found out before the pupil spends the lesson.
+    CheckResultsLog(FileSystemPath(m_values.ResultFile));
     TTest &test = *m_values.Test;
     test.BeginTest(m_ui->ComboBox1->currentIndex() + 1, m_values.QuestionCount);
     {
@@ -144,9 +148,19 @@ void TForm1::RunTest()
     }
     m_values.LastScore = test.GetScore();
     test.EndTest();
+    // The record is on disk before the score is shown: a room is often switched off at the end
+    // of a lesson with score boxes still open. The pupil sees the score in any case, then what
+    // became of the record.
+    std::exception_ptr recordError;
+    try {
+        PrintResult();
+    } catch (...) {
+        recordError = std::current_exception();
+    }
     m_services.boxes.Show(this, MessageKind::Information,
                           QStringLiteral("Ваш результат: ") + QString::number(m_values.LastScore));
-    PrintResult();
+    if (recordError)
+        std::rethrow_exception(recordError);
 }
 
 void TForm1::Button2Click()
@@ -167,7 +181,8 @@ ResultRecord TForm1::CurrentEntry() const
 
 void TForm1::PrintResult()
 {
-    AppendResultRecord(FileSystemPath(m_values.ResultFile), CurrentEntry(), m_services.clock);
+    WriteResultRecord(FileSystemPath(m_values.ResultFile), m_services.pendingResults,
+                      CurrentEntry(), m_services.clock);
 }
 
 } // namespace tavelin

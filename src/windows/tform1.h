@@ -32,7 +32,8 @@ public:
     void FormCreate();
     void Button1Click();
     void Button2Click();
-    // Appends the record of the test just ended to the results log.
+    // Appends the record of the test just ended to the results log, after the records that
+    // wait in the pending file; keeps it there when the log cannot take it (WriteResultRecord).
     void PrintResult();
 
     // The record of the last test as PrintResult writes it, without its date and time; raises

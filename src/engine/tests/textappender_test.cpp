@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,43 @@ TEST(TextAppender, NeverCreatesTheFile)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(AppendErrorCode("", kRecord), int(IoCode::FileNotFound));
     EXPECT_EQ(AppendErrorCode(dir.File("no/such/dir.txt"), kRecord), int(IoCode::FileNotFound));
+}
+
+TEST(TextAppender, CreatesAFileOfItsOwnWhenAsked)
+{
+    TempDir dir;
+    const std::string path = dir.File("pending.log");
+    TextAppender(path, TextAppender::Creation::CreateIfMissing).Append(kRecord);
+    TextAppender(path, TextAppender::Creation::CreateIfMissing).Append("second\r\n");
+    EXPECT_EQ(dir.Read("pending.log"), kRecord + "second\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // pupils' names, for the user alone
+    // Its folder is not made.
+    EXPECT_EQ(AppendErrorCode(dir.File("no/pending.log"), kRecord), int(IoCode::FileNotFound));
+}
+
+TEST(TextAppender, DrainHandsOverAndEmpties)
+{
+    TempDir dir;
+    const std::string path = dir.Write("pending.log", kRecord + "second\r\n");
+    TextAppender pending(path);
+
+    // An error while the content is taken leaves it where it was.
+    EXPECT_THROW(pending.Drain([](std::string_view) { throw InOutError(IoCode::DiskFull); }),
+                 InOutError);
+    EXPECT_EQ(dir.Read("pending.log"), kRecord + "second\r\n");
+
+    std::string taken;
+    pending.Drain([&](std::string_view held) { taken = held; });
+    EXPECT_EQ(taken, kRecord + "second\r\n");
+    EXPECT_EQ(dir.Read("pending.log"), "");
+    EXPECT_TRUE(std::filesystem::exists(path)); // emptied, not removed
+
+    // Appends after a drain start at the beginning again.
+    pending.Append("third\r\n");
+    pending.Drain([&](std::string_view held) { taken = held; });
+    EXPECT_EQ(taken, "third\r\n");
 }
 
 TEST(TextAppender, FolderIsRefused)

@@ -144,7 +144,8 @@ TEST(TTestCreate, MissingFilesAreFileNotFound)
             ADD_FAILURE() << "loaded without " << q << " " << a;
         } catch (const InOutError &error) {
             EXPECT_EQ(error.code(), 2);
-            EXPECT_STREQ(error.what(), "File not found");
+            EXPECT_EQ(error.message(), "File not found");
+            EXPECT_EQ(error.path(), dir.File("none.txt"));
         }
     }
 }

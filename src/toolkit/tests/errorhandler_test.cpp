@@ -69,6 +69,17 @@ private slots:
                                            << "two\nlines\n";
         QTest::newRow("empty") << ""
                                << ".";
+        // A file named on the lines after the message: the full stop closes the message, the
+        // names stay as they are.
+        QTest::newRow("file on the second line") << "File not found\n/srv/tavelin/questions.txt"
+                                                 << "File not found.\n/srv/tavelin/questions.txt";
+        QTest::newRow("record kept")
+            << QString::fromUtf8("Disk full\n/mnt/share/results.txt\n"
+                                 "Результат сохранён в файле /home/u/p.log")
+            << QString::fromUtf8("Disk full.\n/mnt/share/results.txt\n"
+                                 "Результат сохранён в файле /home/u/p.log");
+        QTest::newRow("first line with its own stop") << "I/O error 1005 (EIO).\n/x"
+                                                      << "I/O error 1005 (EIO).\n/x";
     }
     void messageText()
     {
@@ -84,6 +95,9 @@ private slots:
         QTest::newRow("input/output error")
             << std::function<void()>([] { throw InOutError(IoCode::FileNotFound); })
             << "File not found.";
+        QTest::newRow("input/output error on a file")
+            << std::function<void()>([] { throw InOutError(IoCode::AccessDenied, "/srv/r.txt"); })
+            << "File access denied.\n/srv/r.txt";
         QTest::newRow("engine error")
             << std::function<void()>([] { throw Error("Ошибка"); }) << QString::fromUtf8("Ошибка.");
         QTest::newRow("other error in UTF-8")

@@ -119,6 +119,7 @@ public:
                                    random = source.get();
                                    return source;
                                }};
+        services.pendingResults = Pending();
         form = std::make_unique<TForm1>(values, std::move(services));
     }
 
@@ -167,6 +168,16 @@ public:
         return texts;
     }
     QByteArray Log() const { return QByteArray::fromStdString(dir.Read("results.txt")); }
+    // The user's data folder, inside the working folder for the test.
+    std::string Pending() const { return dir.File("data/tavelin/pending-results.log"); }
+    QByteArray PendingRecords() const
+    {
+        return QFile::exists(QString::fromStdString(Pending()))
+                   ? QByteArray::fromStdString(dir.Read("data/tavelin/pending-results.log"))
+                   : QByteArray("(none)");
+    }
+    // A file of the working folder as the errors name it.
+    static QString Where(const QString &name) { return QDir::currentPath() + '/' + name; }
 
     TempDir dir;
     FakeMessageBoxes boxes;
@@ -253,11 +264,19 @@ private slots:
     void logFixtures_data();
     void logFixtures();
     void missingLog();
+    void logCheckedAtStart_data();
+    void logCheckedAtStart();
+    void recordWrittenBeforeTheScore();
     void fullDisk();
+    void logLostDuringATest_data();
+    void logLostDuringATest();
+    void pendingFileOfTheUser();
 };
 
 void TForm1Test::initTestCase()
 {
+    // Should a window be made without the fixture's pending file, nothing reaches the user's.
+    ::setenv("XDG_DATA_HOME", "/nonexistent/tavelin-tests", 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     std::setlocale(LC_TIME, "C");
@@ -708,16 +727,23 @@ void TForm1Test::startWithout_data()
     QTest::addColumn<QStringList>("startBoxes");
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QString>("pressBox");
-    QTest::newRow("no tavelin.ini") << QByteArray() << QStringList{"File not found."} << false
-                                    << "Банк вопросов не загружен: начать тест нельзя.";
-    QTest::newRow("12abc on line 4") << Ini("12abc") << QStringList{"Invalid numeric input."}
-                                     << false << "Банк вопросов не загружен: начать тест нельзя.";
+    // Each file error names the file tried, "%1" standing for the working folder.
+    QTest::newRow("no tavelin.ini")
+        << QByteArray() << QStringList{"File not found.\n%1/tavelin.ini"} << false
+        << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("12abc on line 4")
+        << Ini("12abc") << QStringList{"Invalid numeric input.\n%1/tavelin.ini"} << false
+        << "Банк вопросов не загружен: начать тест нельзя.";
     QTest::newRow("three lines only")
         << QByteArray("questions.txt\r\nanswers.txt\r\nresults.txt\r\n") << QStringList{} << true
         << "Число вопросов в тесте должно быть не меньше 1, а задано 0.";
     QTest::newRow("question file missing")
         << QByteArray("nothing.txt\r\nanswers.txt\r\nresults.txt\r\n5\r\n")
-        << QStringList{"File not found."} << false
+        << QStringList{"File not found.\n%1/nothing.txt"} << false
+        << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("answer list missing")
+        << QByteArray("questions.txt\r\nnone/answers.txt\r\nresults.txt\r\n5\r\n")
+        << QStringList{"File not found.\n%1/none/answers.txt"} << false
         << "Банк вопросов не загружен: начать тест нельзя.";
 }
 
@@ -734,6 +760,8 @@ void TForm1Test::startWithout()
         shown << box.text;
         QCOMPARE(box.caption, QStringLiteral("tavelin"));
     }
+    for (QString &text : startBoxes)
+        text = text.arg(QDir::currentPath());
     QCOMPARE(shown, startBoxes);
     QCOMPARE(bool(shell.values.Test), loaded);
     QCOMPARE(bool(shell.values.Random), true);
@@ -834,17 +862,69 @@ void TForm1Test::missingLog()
     Shell shell(Ini("5"), false);
     shell.Start();
     shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
-    shell.Press({true, true, true, true, true});
-    // The score first, then the log's error; no log made.
+    // Found out before the test: the log's error, naming it, and no test; no log made.
+    QVERIFY(!shell.Press({true, true, true, true, true}).window);
     QCOMPARE(shell.Texts(),
-             (std::vector<QString>{kTestOver, "Ваш результат: 5", "File not found."}));
+             std::vector<QString>{"File not found.\n" + Shell::Where("results.txt")});
     QCOMPARE(shell.boxes.shown().back().caption, QStringLiteral("tavelin"));
     QVERIFY(!QFile::exists(QString::fromStdString(shell.dir.File("results.txt"))));
 
     // Once the log exists, the next test is recorded, and only that one.
     shell.dir.Write("results.txt", "");
-    shell.Press({false, false, false, false, false});
+    QVERIFY(shell.Press({false, false, false, false, false}).window);
     QCOMPARE(FromWin1251(shell.Log()), Record("Иванов", "6-7", "5", 5, 0));
+    QCOMPARE(shell.PendingRecords(), QByteArray("(none)"));
+}
+
+void TForm1Test::logCheckedAtStart_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray("results.txt") << "File not found.\n%1/results.txt";
+    QTest::newRow("in a missing folder")
+        << QByteArray("old/results.txt") << "File not found.\n%1/old/results.txt";
+    QTest::newRow("a folder") << QByteArray("data") << "File access denied.\n%1/data";
+    // An empty line 3 names no file.
+    QTest::newRow("no name") << QByteArray("") << "File not found.";
+}
+
+void TForm1Test::logCheckedAtStart()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, message);
+    Shell shell(Ini("5", log), false);
+    QDir(QString::fromStdString(shell.dir.path())).mkdir("data");
+    shell.Start();
+    shell.Fill(QStringLiteral("Иванов"), 1, QStringLiteral("5"));
+    const Seen seen = shell.Press({true, true, true, true, true});
+    // The same box as a log error at the end of a test, before anything of the test happens.
+    QVERIFY(!seen.window);
+    QCOMPARE(shell.Texts(), std::vector<QString>{message.arg(QDir::currentPath())});
+    QCOMPARE(shell.boxes.shown()[0].kind, MessageKind::Error);
+    QVERIFY(!shell.values.Test->testRunning());
+    QVERIFY(shell.random->bounds().empty());
+    QCOMPARE(shell.PendingRecords(), QByteArray("(none)"));
+}
+
+void TForm1Test::recordWrittenBeforeTheScore()
+{
+    Shell shell;
+    shell.Start();
+    shell.Fill(QStringLiteral("Сидорова"), 2, QStringLiteral("11Б"));
+    // What the log holds while the score box is open, and the time the record was dated.
+    QByteArray logWhileShown;
+    int clockReadsWhileShown = -1;
+    shell.boxes.whileShown = [&](const ShownBox &box) {
+        if (box.text.startsWith(QStringLiteral("Ваш результат: "))) {
+            logWhileShown = shell.Log();
+            clockReadsWhileShown = shell.clock.reads();
+        }
+    };
+    shell.Press({true, true, true, false, true});
+    QCOMPARE(FromWin1251(logWhileShown), Record("Сидорова", "10-11", "11Б", 5, 8));
+    QCOMPARE(clockReadsWhileShown, 2); // date and time, read for the writing
+    QCOMPARE(shell.clock.reads(), 2);
+    QCOMPARE(shell.Log(), logWhileShown);
 }
 
 void TForm1Test::fullDisk()
@@ -853,10 +933,70 @@ void TForm1Test::fullDisk()
     shell.Start();
     shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
     shell.Press({true, true, true, true, true});
-    QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 5", "Disk full."}));
+    // The pupil sees the score, then where the record went.
+    QCOMPARE(shell.Texts(),
+             (std::vector<QString>{kTestOver, "Ваш результат: 5",
+                                   "Disk full.\n/dev/full\nРезультат сохранён в файле " +
+                                       QString::fromStdString(shell.Pending())}));
+    QStringEncoder encoder("windows-1251");
+    QCOMPARE(shell.PendingRecords(), encoder(Record("Иванов", "6-7", "5", 5, 5)));
     // The window is idle again and takes the next test.
     shell.boxes.Clear();
     QVERIFY(shell.Press({true, true, true, true, true}).window);
+}
+
+void TForm1Test::logLostDuringATest_data()
+{
+    QTest::addColumn<bool>("byAFolder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("removed") << false << "File not found.";
+    QTest::newRow("replaced by a folder") << true << "File access denied.";
+}
+
+void TForm1Test::logLostDuringATest()
+{
+    QFETCH(bool, byAFolder);
+    QFETCH(QString, message);
+    Shell shell;
+    shell.Start();
+    shell.Fill(QStringLiteral("Орлова"), 1, QStringLiteral("8В"));
+    const QString log = QString::fromStdString(shell.dir.File("results.txt"));
+    // The share goes away while the pupil answers.
+    shell.boxes.whileShown = [&](const ShownBox &box) {
+        if (box.text == kTestOver) {
+            QFile::remove(log);
+            if (byAFolder)
+                QDir().mkdir(log);
+        }
+    };
+    QVERIFY(shell.Press({true, true, true, true, true}).window);
+    QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 9",
+                                                  message + '\n' + Shell::Where("results.txt") +
+                                                      "\nРезультат сохранён в файле " +
+                                                      QString::fromStdString(shell.Pending())}));
+    QCOMPARE(FromWin1251(shell.PendingRecords()), Record("Орлова", "8-9", "8В", 5, 9));
+
+    // Back again: the kept record goes first, then the new one, each whole and once.
+    shell.boxes.whileShown = nullptr;
+    shell.boxes.Clear();
+    QDir().rmdir(log);
+    shell.dir.Write("results.txt", "");
+    QVERIFY(shell.Press({false, false, false, false, false}).window);
+    QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 0"}));
+    QCOMPARE(FromWin1251(shell.Log()),
+             Record("Орлова", "8-9", "8В", 5, 9) + Record("Орлова", "8-9", "8В", 5, 0));
+    QCOMPARE(shell.PendingRecords(), QByteArray());
+    shell.Press({true, false, false, false, false});
+    QCOMPARE(FromWin1251(shell.Log()), Record("Орлова", "8-9", "8В", 5, 9) +
+                                           Record("Орлова", "8-9", "8В", 5, 0) +
+                                           Record("Орлова", "8-9", "8В", 5, 1));
+}
+
+void TForm1Test::pendingFileOfTheUser()
+{
+    // In the user's data folder, whatever the program file is called.
+    QCOMPARE(ShellServices::StandardPendingResultsFile(),
+             std::string("/nonexistent/tavelin-tests/tavelin/pending-results.log"));
 }
 
 QTEST_MAIN(TForm1Test)
