@@ -230,8 +230,8 @@ bool QuestionFile::Advance(bool final)
         // Each question the file holds takes two bytes at least (its line ends), the last one.
         const std::uint64_t bound = std::max<std::uint64_t>(m_fileSize, m_text.size) / 2 + 1;
         const auto reserved = static_cast<std::size_t>(std::min<std::uint64_t>(m_total, bound));
-        m_textStart.reserve(reserved);
         m_answer.reserve(reserved);
+        m_textIndex.reserve(reserved / kIndexStep + 1);
     }
     if (!AllQuestionsRead()) {
         ScanLines(final);
@@ -285,58 +285,77 @@ bool QuestionFile::ParseCounts(bool final)
     m_total = m_countsValid ? static_cast<std::int32_t>(total) : 0;
     m_lineStart = p;
     m_searchFrom = p;
+    m_restPos = p;
     return true;
 }
 
 void QuestionFile::ScanLines(bool final)
 {
     const char *text = m_text.data;
-    const std::size_t limit = m_text.size;
+    const std::size_t limit = m_text.size; // text[limit] is a zero byte of the room behind
     std::size_t from = m_searchFrom;
+    std::size_t lineStart = m_lineStart;
+    bool inAnswer = m_inAnswer;
+    std::int32_t shift = m_answerShift;
+    std::size_t answers = m_answer.size();
+    const auto total = static_cast<std::size_t>(m_total);
+
+    // Ends the line that runs to `lineEnd`; the next one starts at `next`. False once the
+    // last question is read.
+    const auto endLine = [&](std::size_t lineEnd, std::size_t next) {
+        if (!inAnswer) {
+            if (answers % kIndexStep == 0)
+                m_textIndex.push_back(lineStart);
+        } else {
+            if (answers == m_answer.capacity()) {
+                m_answer.SetSize(answers);
+                m_answer.EnsureRoom();
+            }
+            m_answer.data()[answers++] =
+                StoredAnswerNumber(text + lineStart, lineEnd - lineStart, shift);
+            shift += 2;
+            if (shift >= kShiftPeriod)
+                shift -= kShiftPeriod;
+        }
+        inAnswer = !inAnswer;
+        lineStart = next;
+        return answers < total;
+    };
+
+    bool more = answers < total;
+    bool waiting = false;
     // Whole 64-byte blocks of the text, counted from its start; the bits of a block's CRs
     // before `from` or from `limit` on are dropped.
-    while (from < limit) {
+    while (more && !waiting && from < limit) {
         const std::size_t block = from & ~std::size_t(63);
         std::uint64_t mask = CrMask(text + block) & (~std::uint64_t(0) << (from - block));
         if (limit - block < 64)
             mask &= (std::uint64_t(1) << (limit - block)) - 1;
+        from = block + 64;
         while (mask) {
             const std::size_t cr = block + static_cast<std::size_t>(__builtin_ctzll(mask));
             mask &= mask - 1;
             if (cr + 1 == limit && !final) {
-                m_searchFrom = cr; // whether an LF follows is not known yet
-                return;
+                from = cr; // whether an LF follows is not known yet
+                waiting = true;
+                break;
             }
-            EndLine(cr, cr + 1 < limit && text[cr + 1] == kLF ? cr + 2 : cr + 1);
-            if (AllQuestionsRead())
-                return;
+            if (!(more = endLine(cr, text[cr + 1] == kLF ? cr + 2 : cr + 1)))
+                break;
         }
-        from = block + 64;
+    }
+    if (more && final) {
+        // A last line without a line end; then a text line without its answer line.
+        if (lineStart < limit)
+            more = endLine(limit, limit);
+        if (more && inAnswer)
+            endLine(limit, limit);
     }
     m_searchFrom = std::min(from, limit);
-    if (!final)
-        return;
-    // A last line without a line end; then a text line without its answer line.
-    if (m_lineStart < limit)
-        EndLine(limit, limit);
-    if (m_inAnswer && !AllQuestionsRead())
-        EndLine(limit, limit);
-}
-
-void QuestionFile::EndLine(std::size_t lineEnd, std::size_t next)
-{
-    if (!m_inAnswer) {
-        m_textStart.push_back(m_lineStart);
-        m_inAnswer = true;
-    } else {
-        m_answer.push_back(
-            StoredAnswerNumber(m_text.data + m_lineStart, lineEnd - m_lineStart, m_answerShift));
-        m_answerShift += 2;
-        if (m_answerShift >= kShiftPeriod)
-            m_answerShift -= kShiftPeriod;
-        m_inAnswer = false;
-    }
-    m_lineStart = next;
+    m_lineStart = lineStart;
+    m_inAnswer = inAnswer;
+    m_answerShift = shift;
+    m_answer.SetSize(answers);
 }
 
 bool QuestionFile::ScanRest(bool final)
@@ -371,11 +390,19 @@ std::string_view QuestionFile::LineAt(std::size_t start, std::size_t *next) cons
     return std::string_view(text + start, end - start);
 }
 
+std::size_t QuestionFile::TextStart(std::int32_t ordinal) const
+{
+    std::size_t start = m_textIndex[static_cast<std::size_t>(ordinal >> kIndexShift)];
+    for (std::int32_t lines = 2 * (ordinal & (kIndexStep - 1)); lines > 0; --lines)
+        LineAt(start, &start);
+    return start;
+}
+
 std::string_view QuestionFile::StoredText(std::int32_t ordinal) const
 {
     if (!InFile(ordinal))
         return {};
-    return LineAt(m_textStart[static_cast<std::size_t>(ordinal)]);
+    return LineAt(TextStart(ordinal));
 }
 
 std::string_view QuestionFile::StoredAnswer(std::int32_t ordinal) const
@@ -383,7 +410,7 @@ std::string_view QuestionFile::StoredAnswer(std::int32_t ordinal) const
     if (!InFile(ordinal))
         return {};
     std::size_t next = 0;
-    LineAt(m_textStart[static_cast<std::size_t>(ordinal)], &next);
+    LineAt(TextStart(ordinal), &next);
     return LineAt(next);
 }
 

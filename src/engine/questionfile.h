@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavelin {
 
@@ -67,7 +66,7 @@ public:
     std::int32_t totalCount() const { return m_total; }
     // The questions whose lines the file really holds (a text line at least); at most
     // totalCount(). Those after them read as an empty text with answer number 0.
-    std::int32_t questionsInFile() const { return static_cast<std::int32_t>(m_textStart.size()); }
+    std::int32_t questionsInFile() const { return static_cast<std::int32_t>(m_answer.size()); }
     // Whether anything but blanks, tabs and line ends follows the last question's answer line.
     bool textAfterLastQuestion() const { return m_textAfter; }
 
@@ -81,11 +80,14 @@ public:
     // A question's lines as stored, still scrambled; empty past the questions in the file.
     std::string_view StoredText(std::int32_t ordinal) const;
     std::string_view StoredAnswer(std::int32_t ordinal) const;
+    // Calls f(ordinal, stored text line, stored answer line) for the questions in the file, in
+    // file order; quicker than asking for each one.
+    template<class F> void ForEachQuestion(F &&f) const;
 
 private:
     bool InFile(std::int32_t ordinal) const
     {
-        return ordinal >= 0 && static_cast<std::size_t>(ordinal) < m_textStart.size();
+        return ordinal >= 0 && static_cast<std::size_t>(ordinal) < m_answer.size();
     }
     // The line starting at `start`: its bytes up to the line end or the end of the text, and
     // where the next line starts.
@@ -98,7 +100,8 @@ private:
     bool ParseCounts(bool final);
     // Finds the line ends in the bytes read so far and turns them into questions.
     void ScanLines(bool final);
-    void EndLine(std::size_t lineEnd, std::size_t next);
+    // Where the text line of a question in the file starts.
+    std::size_t TextStart(std::int32_t ordinal) const;
     bool AllQuestionsRead() const { return m_answer.size() == static_cast<std::size_t>(m_total); }
     // Looks at the text after the last question; true once it has seen all that it needs.
     bool ScanRest(bool final);
@@ -132,9 +135,23 @@ private:
     std::size_t m_countsTriedAt = 0;
     std::uint64_t m_fileSize = 0;
 
-    // By question ordinal, for the questions the file holds.
-    std::vector<std::size_t, LargeBlockAllocator<std::size_t>> m_textStart;
-    std::vector<std::int32_t, LargeBlockAllocator<std::int32_t>> m_answer;
+    // Where the text lines of every kIndexStep-th question start: a question is found from
+    // there in a few lines, and the index costs next to nothing to build and keep.
+    static constexpr int kIndexShift = 4;
+    static constexpr std::int32_t kIndexStep = 1 << kIndexShift;
+    LargeArray<std::size_t> m_textIndex;
+    // The answer numbers of the questions the file holds, by ordinal.
+    LargeArray<std::int32_t> m_answer;
 };
+
+template<class F> void QuestionFile::ForEachQuestion(F &&f) const
+{
+    std::size_t next = m_answer.size() ? m_textIndex[0] : 0;
+    for (std::int32_t q = 0; q < questionsInFile(); ++q) {
+        const std::string_view text = LineAt(next, &next);
+        const std::string_view answer = LineAt(next, &next);
+        f(q, text, answer);
+    }
+}
 
 } // namespace tavelin
