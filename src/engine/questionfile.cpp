@@ -66,25 +66,37 @@ inline std::uint64_t CrMask(const char *p)
 #endif
 }
 
-// The answer number of a stored answer line. The usual line, a few plain digits, is taken at
-// once: a large bank has a million of them.
-std::int32_t StoredAnswerNumber(const char *stored, std::size_t size, std::int32_t shift)
+// The answer number of a stored answer line by the general rule.
+[[gnu::noinline]] std::int32_t StoredAnswerNumber(const char *stored, std::size_t size,
+                                                  std::int32_t shift)
 {
-    if (size >= 1 && size <= 9) {
-        const auto base = static_cast<unsigned char>(32 + shift);
-        std::int32_t value = 0;
-        std::size_t i = 0;
-        for (; i < size; ++i) {
-            const unsigned char c = PlainByte(static_cast<unsigned char>(stored[i]), base);
-            if (c < '0' || c > '9')
-                break;
-            value = value * 10 + (c - '0');
-        }
-        if (i == size)
-            return value;
-    }
     return QuestionFile::AnswerNumberFromLine(
         QuestionFile::Descramble(std::string_view(stored, size), shift));
+}
+
+// The usual answer line, a few plain digits, read at once: a large bank has a million of them.
+// Looks at most kShortAnswer bytes from `start` for the line's CR, which must not be the last
+// byte read (an LF may follow). Returns where the CR is, or 0 when the line is anything else.
+constexpr std::size_t kShortAnswer = 9;
+inline std::size_t ShortAnswer(const char *text, std::size_t start, std::size_t limit,
+                               std::int32_t shift, std::int32_t &answer)
+{
+    const auto base = static_cast<unsigned char>(32 + shift);
+    const std::size_t stop = std::min(limit, start + kShortAnswer + 1);
+    std::uint32_t value = 0;
+    bool digits = true;
+    for (std::size_t i = start; i < stop; ++i) {
+        if (text[i] == kCR) {
+            if (i == start || !digits || i + 1 == limit)
+                return 0;
+            answer = static_cast<std::int32_t>(value);
+            return i;
+        }
+        const unsigned digit = PlainByte(static_cast<unsigned char>(text[i]), base) - 48u;
+        digits &= digit < 10;
+        value = value * 10 + digit;
+    }
+    return 0;
 }
 
 } // namespace
@@ -311,8 +323,11 @@ void QuestionFile::ScanLines(bool final)
                 m_answer.SetSize(answers);
                 m_answer.EnsureRoom();
             }
-            m_answer.data()[answers++] =
-                StoredAnswerNumber(text + lineStart, lineEnd - lineStart, shift);
+            std::int32_t answer = 0;
+            const std::size_t size = lineEnd - lineStart;
+            if (!size || ShortAnswer(text, lineStart, lineEnd + 2, shift, answer) != lineEnd)
+                answer = StoredAnswerNumber(text + lineStart, size, shift);
+            m_answer.data()[answers++] = answer;
             shift += 2;
             if (shift >= kShiftPeriod)
                 shift -= kShiftPeriod;
@@ -340,7 +355,32 @@ void QuestionFile::ScanLines(bool final)
                 waiting = true;
                 break;
             }
-            if (!(more = endLine(cr, text[cr + 1] == kLF ? cr + 2 : cr + 1)))
+            const std::size_t next = text[cr + 1] == kLF ? cr + 2 : cr + 1;
+            std::int32_t answer = 0;
+            std::size_t answerEnd = 0;
+            if (!inAnswer && (answerEnd = ShortAnswer(text, next, limit, shift, answer))) {
+                // The text line and its short answer line at once.
+                if (answers % kIndexStep == 0)
+                    m_textIndex.push_back(lineStart);
+                if (answers == m_answer.capacity()) {
+                    m_answer.SetSize(answers);
+                    m_answer.EnsureRoom();
+                }
+                m_answer.data()[answers++] = answer;
+                shift += 2;
+                if (shift >= kShiftPeriod)
+                    shift -= kShiftPeriod;
+                lineStart = text[answerEnd + 1] == kLF ? answerEnd + 2 : answerEnd + 1;
+                if (!(more = answers < total))
+                    break;
+                if (lineStart >= block + 64) {
+                    from = lineStart;
+                    break;
+                }
+                mask &= ~std::uint64_t(0) << (lineStart - block);
+                continue;
+            }
+            if (!(more = endLine(cr, next)))
                 break;
         }
     }

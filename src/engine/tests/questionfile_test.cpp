@@ -121,6 +121,15 @@ TEST(QuestionFile, LineEndsAndEndsOfText)
     };
     for (const auto &[name, bytes] : rows)
         ExpectSameAsLineByLine(bytes, name);
+
+    // Answer lines of every kind, each after a text line.
+    std::string odd = "0 0 0 0 12 0\r\n";
+    const char *answers[] = {"7",   "007", "999999999", "1234567890", " 2",   "2 ",       "-2x",
+                             "$0A", "",    "+3",        "x",          "2\n3", "12345678x"};
+    std::int64_t q = 0;
+    for (const char *answer : answers)
+        odd += Stored("text", q) + "\r\n" + Stored(answer, q, true) + "\r\n", ++q;
+    ExpectSameAsLineByLine(odd, "answer lines of every kind");
 }
 
 TEST(QuestionFile, LinesAcrossReads)
