@@ -1,11 +1,14 @@
 #include "bankchecker.h"
 
+#include "classbands.h"
 #include "cp1251.h"
+#include "questionfile.h"
 #include "textreader.h"
 #include "ttest.h"
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -14,45 +17,29 @@ namespace {
 
 constexpr std::size_t kListed = 20; // entries of each list shown before "... and N more"
 
-constexpr std::array<const char *, 3> kBands = {"6-7", "8-9", "10-11"};
-
-// The sections each pool is made of, for the teacher's eyes; the sizes come from the engine.
-constexpr std::array<const char *, 6> kPoolSections = {
-    "sections 1, 2, 3", "sections 2, 3, 4, 5", "section 1",
-    "sections 3, 5, 6", "sections 2, 4",       "section 1",
-};
-
-// Reads the question file the way the program does, only to see how many questions it really
-// holds and whether anything follows them.
-void ScanQuestionFile(const std::string &path, BankReport &report)
+// The sections a pool is made of, for the teacher's eyes: "section 1", "sections 2, 4".
+std::string PoolSections(int pool)
 {
-    TextReader file(path);
-    std::int64_t total = 0;
-    bool valid = true;
-    for (auto &count : report.sectionCounts) {
-        if (!file.ReadInteger(count) || count < 0)
-            valid = false;
-        total += count;
-    }
-    if (!valid || total > std::numeric_limits<std::int32_t>::max()) {
+    const auto sections = ClassBands::PoolSections(pool);
+    std::string text = sections.size() == 1 ? "section" : "sections";
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        text += (i ? ", " : " ") + std::to_string(sections[i]);
+    return text;
+}
+
+// Reads the question file the way the program does, to see how many questions it really holds
+// and whether anything follows them.
+std::unique_ptr<QuestionFile> ScanQuestionFile(const std::string &path, BankReport &report)
+{
+    auto file = std::make_unique<QuestionFile>(path);
+    if (!file->countsValid()) {
         throw ToolError(path + " is not a question file: it must begin with six section counts, "
                                "whole numbers of 0 or more");
     }
-    file.SkipLine();
-    std::string line;
-    std::int64_t lines = 0;
-    while (lines < 2 * total && !file.AtEnd()) {
-        file.SkipLine();
-        ++lines;
-    }
-    report.questionsInFile = (lines + 1) / 2;
-    while (!file.AtEnd()) {
-        file.ReadLine(line);
-        if (line.find_first_not_of(" \t") != std::string::npos) {
-            report.textAfterLastQuestion = true;
-            break;
-        }
-    }
+    report.sectionCounts = file->sectionCounts();
+    report.questionsInFile = file->questionsInFile();
+    report.textAfterLastQuestion = file->textAfterLastQuestion();
+    return file;
 }
 
 // Reads the answer list's count and sees how many of its entries the file really holds.
@@ -116,8 +103,9 @@ int BankReport::SectionOf(std::int32_t ordinal) const
 BankReport BankChecker::Check(const std::string &questionFile, const std::string &answerListFile)
 {
     BankReport report;
+    std::unique_ptr<QuestionFile> file;
     try {
-        ScanQuestionFile(questionFile, report);
+        file = ScanQuestionFile(questionFile, report);
     } catch (const InOutError &error) {
         throw ToolError("cannot read " + questionFile + ": " + error.what());
     }
@@ -139,14 +127,12 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
 
     report.totalCount = test.totalCount();
     report.answerListCount = test.answerListCount();
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= ClassBands::kLevels; ++level) {
         ClassBandFigures &figures = report.bands[static_cast<std::size_t>(level - 1)];
-        figures.band = kBands[static_cast<std::size_t>(level - 1)];
-        for (int tier = 1; tier <= 3; ++tier) {
-            const int pool = TTest::PoolForTier(level, tier);
-            if (!pool)
-                continue;
-            figures.tiers = tier;
+        figures.band = ClassBands::Name(level);
+        figures.tiers = ClassBands::TiersOf(level);
+        for (int tier = 1; tier <= figures.tiers; ++tier) {
+            const int pool = ClassBands::PoolForTier(level, tier);
             figures.pool[static_cast<std::size_t>(tier - 1)] = pool;
             figures.tierSize[static_cast<std::size_t>(tier - 1)] = test.poolSize(pool);
         }
@@ -154,19 +140,28 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     }
 
     // Only the questions and entries the files hold: counts far beyond them are reported once,
-    // not as millions of empty questions.
-    const auto present = static_cast<std::int32_t>(report.questionsInFile);
-    std::vector<std::pair<std::string_view, std::int32_t>> byText;
-    byText.reserve(static_cast<std::size_t>(present));
-    for (std::int32_t q = 0; q < present; ++q) {
-        const std::string_view text = test.questionText(q);
-        if (text.find_first_not_of(' ') == std::string_view::npos)
+    // not as millions of empty questions. The texts, descrambled, side by side in one block.
+    std::string texts;
+    std::vector<std::pair<std::size_t, std::int32_t>> textEnds; // end in `texts`, ordinal
+    textEnds.reserve(static_cast<std::size_t>(report.questionsInFile));
+    file->ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
+        const std::string text = QuestionFile::Descramble(stored, QuestionFile::TextShift(q));
+        if (text.find_first_not_of(' ') == std::string::npos) {
             report.emptyTexts.push_back(q);
-        else
-            byText.emplace_back(text, q);
-        const std::int32_t answer = test.questionAnswer(q);
+        } else {
+            texts += text;
+            textEnds.emplace_back(texts.size(), q);
+        }
+        const std::int32_t answer = file->Answer(q);
         if (answer < 1 || answer > report.answerListCount)
             report.answersOutside.emplace_back(q, answer);
+    });
+    std::vector<std::pair<std::string_view, std::int32_t>> byText;
+    byText.reserve(textEnds.size());
+    std::size_t start = 0;
+    for (const auto &[end, q] : textEnds) {
+        byText.emplace_back(std::string_view(texts).substr(start, end - start), q);
+        start = end;
     }
     for (std::int32_t i = 0; i < report.answersInFile; ++i) {
         if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
@@ -219,7 +214,7 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
         for (int t = 0; t < figures.tiers; ++t) {
             const auto i = static_cast<std::size_t>(t);
             out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
-                << kPoolSections[static_cast<std::size_t>(figures.pool[i] - 1)] << ")\n";
+                << PoolSections(figures.pool[i]) << ")\n";
         }
         if (figures.largestTest == 0) {
             out << "  This class band cannot serve any test.\n";
