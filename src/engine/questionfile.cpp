@@ -37,6 +37,12 @@ private:
     int m_fd;
 };
 
+// Bytes 0 to 32 (blanks, tabs, line ends) stand between the counts.
+inline bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
 // The plain byte of a stored byte b, for base = 32 + shift (shift below 224): with
 // x = (b - base) mod 224 it is 255 - x. Byte arithmetic without branches, so that the compiler
 // vectorises the loops over whole lines.
@@ -239,7 +245,8 @@ bool QuestionFile::Advance(bool final)
         m_countsRead = true;
         if (!m_countsValid)
             return true;
-        // Each question the file holds takes two bytes at least (its line ends), the last one.
+        // Every question the file holds, but for the last, takes two bytes at least: its two
+        // line ends.
         const std::uint64_t bound = std::max<std::uint64_t>(m_fileSize, m_text.size) / 2 + 1;
         const auto reserved = static_cast<std::size_t>(std::min<std::uint64_t>(m_total, bound));
         m_answer.reserve(reserved);
@@ -263,10 +270,10 @@ bool QuestionFile::ParseCounts(bool final)
     bool valid = true;
     std::int64_t total = 0;
     for (auto &count : counts) {
-        while (p < size && static_cast<unsigned char>(text[p]) <= 32)
+        while (p < size && IsBlank(text[p]))
             ++p;
         const std::size_t start = p;
-        while (p<size &&static_cast<unsigned char>(text[p])> 32)
+        while (p < size && !IsBlank(text[p]))
             ++p;
         if (p == size && !final)
             return false;
