@@ -19,7 +19,7 @@ namespace tavelin {
 // file rules: a line ends at CR, an LF right after that CR belongs to the line end, a lone LF is
 // text, a byte 26 ends the readable text, and lines past the end read as empty.
 //
-// The reader takes the whole readable text into one block and finds every line end at once; a
+// The reader takes the whole readable text into one block and finds the line ends as it reads; a
 // question's text stays scrambled in the block until it is asked for, its answer line is turned
 // into the answer number while reading.
 class QuestionFile {
