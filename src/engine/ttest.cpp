@@ -4,10 +4,7 @@
 #include "ioerror.h"
 #include "textreader.h"
 
-#include <algorithm>
 #include <cassert>
-#include <cstring>
-#include <limits>
 #include <unordered_set>
 
 namespace tavelin {
