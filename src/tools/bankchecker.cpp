@@ -7,7 +7,6 @@
 #include "ttest.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
