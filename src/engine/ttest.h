@@ -95,6 +95,8 @@ public:
     }
     std::string questionText(std::int32_t ordinal) const { return m_bank.Text(ordinal); }
     std::int32_t questionAnswer(std::int32_t ordinal) const { return m_bank.Answer(ordinal); }
+    // The question file as loaded, for tools that look at every question.
+    const QuestionFile &questionFile() const { return m_bank; }
     std::int32_t answerListCount() const { return AnswerListCount; }
     std::string_view answerListEntry(std::int32_t index) const;
 

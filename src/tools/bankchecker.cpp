@@ -7,7 +7,7 @@
 #include "ttest.h"
 
 #include <algorithm>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -28,17 +28,16 @@ std::string PoolSections(int pool)
 
 // Reads the question file the way the program does, to see how many questions it really holds
 // and whether anything follows them.
-std::unique_ptr<QuestionFile> ScanQuestionFile(const std::string &path, BankReport &report)
+void ScanQuestionFile(const std::string &path, BankReport &report)
 {
-    auto file = std::make_unique<QuestionFile>(path);
-    if (!file->countsValid()) {
+    const QuestionFile file(path);
+    if (!file.countsValid()) {
         throw ToolError(path + " is not a question file: it must begin with six section counts, "
                                "whole numbers of 0 or more");
     }
-    report.sectionCounts = file->sectionCounts();
-    report.questionsInFile = file->questionsInFile();
-    report.textAfterLastQuestion = file->textAfterLastQuestion();
-    return file;
+    report.sectionCounts = file.sectionCounts();
+    report.questionsInFile = file.questionsInFile();
+    report.textAfterLastQuestion = file.textAfterLastQuestion();
 }
 
 // Reads the answer list's count and sees how many of its entries the file really holds.
@@ -102,9 +101,8 @@ int BankReport::SectionOf(std::int32_t ordinal) const
 BankReport BankChecker::Check(const std::string &questionFile, const std::string &answerListFile)
 {
     BankReport report;
-    std::unique_ptr<QuestionFile> file;
     try {
-        file = ScanQuestionFile(questionFile, report);
+        ScanQuestionFile(questionFile, report);
     } catch (const InOutError &error) {
         throw ToolError("cannot read " + questionFile + ": " + error.what());
     }
@@ -139,43 +137,49 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     }
 
     // Only the questions and entries the files hold: counts far beyond them are reported once,
-    // not as millions of empty questions. The texts, descrambled, side by side in one block.
-    std::string texts;
-    std::vector<std::pair<std::size_t, std::int32_t>> textEnds; // end in `texts`, ordinal
-    textEnds.reserve(static_cast<std::size_t>(report.questionsInFile));
-    file->ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
-        const std::string text = QuestionFile::Descramble(stored, QuestionFile::TextShift(q));
-        if (text.find_first_not_of(' ') == std::string::npos) {
+    // not as millions of empty questions. Texts are told apart by a hash first, so that only
+    // texts that may be equal are kept side by side.
+    const QuestionFile &file = test.questionFile();
+    std::vector<std::pair<std::size_t, std::int32_t>> byHash;
+    byHash.reserve(static_cast<std::size_t>(report.questionsInFile));
+    std::string text;
+    file.ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
+        text.resize(stored.size());
+        QuestionFile::DescrambleInto(stored.data(), stored.size(), QuestionFile::TextShift(q),
+                                     text.data());
+        if (text.find_first_not_of(' ') == std::string::npos)
             report.emptyTexts.push_back(q);
-        } else {
-            texts += text;
-            textEnds.emplace_back(texts.size(), q);
-        }
-        const std::int32_t answer = file->Answer(q);
+        else
+            byHash.emplace_back(std::hash<std::string>()(text), q);
+        const std::int32_t answer = file.Answer(q);
         if (answer < 1 || answer > report.answerListCount)
             report.answersOutside.emplace_back(q, answer);
     });
-    std::vector<std::pair<std::string_view, std::int32_t>> byText;
-    byText.reserve(textEnds.size());
-    std::size_t start = 0;
-    for (const auto &[end, q] : textEnds) {
-        byText.emplace_back(std::string_view(texts).substr(start, end - start), q);
-        start = end;
-    }
     for (std::int32_t i = 0; i < report.answersInFile; ++i) {
         if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
             report.emptyAnswers.push_back(i + 1);
     }
 
     // Equal texts end up side by side; each repeat is paired with the first of its kind.
-    std::sort(byText.begin(), byText.end());
-    std::size_t first = 0;
-    for (std::size_t i = 1; i < byText.size(); ++i) {
-        if (byText[i].first != byText[first].first) {
-            first = i;
-            continue;
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<std::pair<std::string, std::int32_t>> byText;
+    for (std::size_t run = 0; run < byHash.size();) {
+        std::size_t end = run + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[run].first)
+            ++end;
+        byText.clear();
+        for (std::size_t i = run; end - run > 1 && i < end; ++i)
+            byText.emplace_back(file.Text(byHash[i].second), byHash[i].second);
+        std::sort(byText.begin(), byText.end());
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < byText.size(); ++i) {
+            if (byText[i].first != byText[first].first) {
+                first = i;
+                continue;
+            }
+            report.duplicates.emplace_back(byText[i].second, byText[first].second);
         }
-        report.duplicates.emplace_back(byText[i].second, byText[first].second);
+        run = end;
     }
     std::sort(report.duplicates.begin(), report.duplicates.end());
     return report;
