@@ -60,19 +60,36 @@ bool ParseInteger(std::string_view text, std::int32_t &value)
     return true;
 }
 
-TextReader::TextReader(const std::string &path) : m_path(path)
+int OpenForReading(const std::string &path, std::uint64_t &size)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         throw InOutError(IoCode::FileNotFound, path);
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw InOutError::FromErrno(errno, path);
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(m_fd);
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
         throw InOutError(IoCode::AccessDenied, path);
     }
-    m_fileSize = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return fd;
+}
+
+std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path)
+{
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, into, n);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw InOutError::FromErrno(errno, path);
+    return static_cast<std::size_t>(got);
+}
+
+TextReader::TextReader(const std::string &path) : m_path(path)
+{
+    m_fd = OpenForReading(path, m_fileSize);
     m_buffer.resize(kBufferSize);
 }
 
@@ -88,14 +105,9 @@ bool TextReader::Fill()
         return true;
     if (m_endOfText)
         return false;
-    ssize_t got = 0;
-    do {
-        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        throw InOutError::FromErrno(errno, m_path);
+    const std::size_t got = ReadSome(m_fd, m_buffer.data(), m_buffer.size(), m_path);
     m_pos = 0;
-    m_len = static_cast<std::size_t>(got);
+    m_len = got;
     if (got == 0) {
         m_endOfText = true;
         return false;

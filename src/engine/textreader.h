@@ -12,6 +12,13 @@ namespace tavelin {
 // within 32-bit signed range. Returns false for anything else, including an empty text.
 bool ParseInteger(std::string_view text, std::int32_t &value);
 
+// Opens a file for reading as the program's text files are opened: a name that cannot be a file
+// is "File not found", a folder "File access denied". Returns the descriptor, to be closed by the
+// caller, and the file's size when it was opened (0 when unknown). Raises InOutError.
+int OpenForReading(const std::string &path, std::uint64_t &size);
+// Reads up to n bytes; 0 at the end of the file. Raises InOutError when the read fails.
+std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path);
+
 // Reads a text file by the rules of the program's 8-bit text files:
 //  - a line ends at CR; an LF right after that CR belongs to the line end, a lone LF is text;
 //  - a byte 26 (Ctrl-Z) ends the readable text;

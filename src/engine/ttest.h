@@ -1,8 +1,9 @@
 #pragma once
 
 #include "answerlisttarget.h"
+#include "classbands.h"
 #include "ioerror.h"
-#include "largeblock.h"
+#include "questionfile.h"
 #include "randomsource.h"
 
 #include <array>
@@ -20,9 +21,9 @@ namespace tavelin {
 // file; pools, tiers and sections are numbered from 1 as the teachers know them.
 class TTest {
 public:
-    static constexpr int kSections = 6;
-    static constexpr int kPools = 6;
-    static constexpr int kTiers = 3;
+    static constexpr int kSections = QuestionFile::kSections;
+    static constexpr int kPools = ClassBands::kPools;
+    static constexpr int kTiers = ClassBands::kTiers;
 
     // Reads the question file and the answer-list file and builds the pools. Raises InOutError
     // for a file that cannot be opened or read, and for a count that is not a whole integer of
@@ -33,12 +34,20 @@ public:
     TTest &operator=(const TTest &) = delete;
 
     // Turns a scrambled question-file line with the given shift back into plain text.
-    static std::string Descramble(std::string_view line, std::int32_t shift);
+    static std::string Descramble(std::string_view line, std::int32_t shift)
+    {
+        return QuestionFile::Descramble(line, shift);
+    }
     // The inverse, for tools that write question files. Plain bytes must lie in 32 to 255.
-    static std::string Scramble(std::string_view plain, std::int32_t shift);
-    // The answer number of a plain answer line: its integer value, or, when the line is not
-    // wholly an integer, the digits before the first byte that does not fit, sign dropped.
-    static std::int32_t AnswerNumberFromLine(std::string_view plain);
+    static std::string Scramble(std::string_view plain, std::int32_t shift)
+    {
+        return QuestionFile::Scramble(plain, shift);
+    }
+    // The answer number of a plain answer line (see QuestionFile).
+    static std::int32_t AnswerNumberFromLine(std::string_view plain)
+    {
+        return QuestionFile::AnswerNumberFromLine(plain);
+    }
 
     // Replaces the list's entries by the answer list; entry i has answer number i + 1.
     void FillAnswerList(AnswerListTarget &list) const;
@@ -56,17 +65,27 @@ public:
     void EndTest();
 
     // The largest question count a class level can serve: its smallest pool.
-    std::int32_t LargestTest(std::int32_t classLevel) const;
+    std::int32_t LargestTest(std::int32_t classLevel) const
+    {
+        return Pools.LargestTest(classLevel);
+    }
     // The pool that serves a tier at a class level, or 0 when the level does not use the tier.
-    static int PoolForTier(std::int32_t classLevel, int tier);
+    static int PoolForTier(std::int32_t classLevel, int tier)
+    {
+        return ClassBands::PoolForTier(classLevel, tier);
+    }
 
     // Read-only view of the bank and of the test in progress.
     std::int32_t sectionCount(int section) const { return SectionCount[section - 1]; }
     std::int32_t totalCount() const { return TotalCount; }
-    std::int32_t poolSize(int pool) const { return PoolSize[pool - 1]; }
+    std::int32_t poolSize(int pool) const { return Pools.size(pool); }
     // The question ordinal at a 0-based position of a pool.
-    std::int32_t poolQuestion(int pool, std::int32_t position) const;
-    std::string_view poolText(int pool, std::int32_t position) const
+    std::int32_t poolQuestion(int pool, std::int32_t position) const
+    {
+        return Pools.Question(pool, position);
+    }
+    // Question texts are descrambled when they are asked for.
+    std::string poolText(int pool, std::int32_t position) const
     {
         return questionText(poolQuestion(pool, position));
     }
@@ -74,8 +93,10 @@ public:
     {
         return questionAnswer(poolQuestion(pool, position));
     }
-    std::string_view questionText(std::int32_t ordinal) const;
-    std::int32_t questionAnswer(std::int32_t ordinal) const;
+    std::string questionText(std::int32_t ordinal) const { return m_bank.Text(ordinal); }
+    std::int32_t questionAnswer(std::int32_t ordinal) const { return m_bank.Answer(ordinal); }
+    // The question file as loaded, for tools that look at every question.
+    const QuestionFile &questionFile() const { return m_bank; }
     std::int32_t answerListCount() const { return AnswerListCount; }
     std::string_view answerListEntry(std::int32_t index) const;
 
@@ -87,37 +108,19 @@ public:
     const std::vector<std::int32_t> &drawOrder(int tier) const { return DrawOrder[tier - 1]; }
 
 private:
-    void LoadQuestions(const std::string &path);
     void LoadAnswerList(const std::string &path);
     void DrawTier(int tier, std::vector<bool> &taken);
 
     RandomSource &m_random;
 
+    // The question file as read: each question's text stays scrambled in it until it is asked
+    // for, so that a large bank costs little more than its file and loads at reading speed.
+    // Questions past the end of the file are empty and answer 0; they take no memory, whatever
+    // the counts promise.
+    QuestionFile m_bank;
     std::array<std::int32_t, kSections> SectionCount{};
     std::int32_t TotalCount = 0;
-    std::array<std::int32_t, kPools> PoolSize{};
-    // The first ordinal of each section, for the pool lookups.
-    std::array<std::int32_t, kSections> m_sectionStart{};
-
-    // Question texts live back to back in one block, each ended by a zero byte, so a large bank
-    // costs little more than its file. Questions past the end of the file are empty and
-    // answer 0; they take no memory, whatever the counts promise.
-    class TextBlock {
-    public:
-        void reserve(std::size_t bytes);
-        // Makes room for n more bytes at the end and returns where they go.
-        char *Extend(std::size_t n);
-        std::size_t size() const { return m_size; }
-        const char *data() const { return m_block.data(); }
-
-    private:
-        std::vector<char, LargeBlockAllocator<char>> m_block;
-        std::size_t m_size = 0;
-    };
-    TextBlock m_textBytes;
-    // offsets into m_textBytes, by ordinal
-    std::vector<std::size_t, LargeBlockAllocator<std::size_t>> QuestionText;
-    std::vector<std::int32_t, LargeBlockAllocator<std::int32_t>> QuestionAnswer;
+    SectionPools Pools;
 
     std::int32_t AnswerListCount = 0;
     std::vector<std::string> AnswerList; // entries present in the file

@@ -1,6 +1,6 @@
 #include "bankfixture.h"
 
-#include "ttest.h"
+#include "questionfile.h"
 
 namespace tavelin::testing {
 
@@ -28,8 +28,10 @@ std::string BankFixture::QuestionFile() const
     std::int32_t ordinal = 0;
     for (const auto &section : sections) {
         for (const auto &question : section) {
-            file += TTest::Scramble(question.text, 2 * ordinal) + "\r\n";
-            file += TTest::Scramble(question.answer, 2 * ordinal + 1) + "\r\n";
+            file +=
+                QuestionFile::Scramble(question.text, QuestionFile::TextShift(ordinal)) + "\r\n";
+            file += QuestionFile::Scramble(question.answer, QuestionFile::AnswerShift(ordinal)) +
+                    "\r\n";
             ++ordinal;
         }
     }

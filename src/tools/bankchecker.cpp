@@ -1,11 +1,13 @@
 #include "bankchecker.h"
 
+#include "classbands.h"
 #include "cp1251.h"
+#include "questionfile.h"
 #include "textreader.h"
 #include "ttest.h"
 
 #include <algorithm>
-#include <limits>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -14,45 +16,28 @@ namespace {
 
 constexpr std::size_t kListed = 20; // entries of each list shown before "... and N more"
 
-constexpr std::array<const char *, 3> kBands = {"6-7", "8-9", "10-11"};
+// The sections a pool is made of, for the teacher's eyes: "section 1", "sections 2, 4".
+std::string PoolSections(int pool)
+{
+    const auto sections = ClassBands::PoolSections(pool);
+    std::string text = sections.size() == 1 ? "section" : "sections";
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        text += (i ? ", " : " ") + std::to_string(sections[i]);
+    return text;
+}
 
-// The sections each pool is made of, for the teacher's eyes; the sizes come from the engine.
-constexpr std::array<const char *, 6> kPoolSections = {
-    "sections 1, 2, 3", "sections 2, 3, 4, 5", "section 1",
-    "sections 3, 5, 6", "sections 2, 4",       "section 1",
-};
-
-// Reads the question file the way the program does, only to see how many questions it really
-// holds and whether anything follows them.
+// Reads the question file the way the program does, to see how many questions it really holds
+// and whether anything follows them.
 void ScanQuestionFile(const std::string &path, BankReport &report)
 {
-    TextReader file(path);
-    std::int64_t total = 0;
-    bool valid = true;
-    for (auto &count : report.sectionCounts) {
-        if (!file.ReadInteger(count) || count < 0)
-            valid = false;
-        total += count;
-    }
-    if (!valid || total > std::numeric_limits<std::int32_t>::max()) {
+    const QuestionFile file(path);
+    if (!file.countsValid()) {
         throw ToolError(path + " is not a question file: it must begin with six section counts, "
                                "whole numbers of 0 or more");
     }
-    file.SkipLine();
-    std::string line;
-    std::int64_t lines = 0;
-    while (lines < 2 * total && !file.AtEnd()) {
-        file.SkipLine();
-        ++lines;
-    }
-    report.questionsInFile = (lines + 1) / 2;
-    while (!file.AtEnd()) {
-        file.ReadLine(line);
-        if (line.find_first_not_of(" \t") != std::string::npos) {
-            report.textAfterLastQuestion = true;
-            break;
-        }
-    }
+    report.sectionCounts = file.sectionCounts();
+    report.questionsInFile = file.questionsInFile();
+    report.textAfterLastQuestion = file.textAfterLastQuestion();
 }
 
 // Reads the answer list's count and sees how many of its entries the file really holds.
@@ -139,14 +124,12 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
 
     report.totalCount = test.totalCount();
     report.answerListCount = test.answerListCount();
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = 1; level <= ClassBands::kLevels; ++level) {
         ClassBandFigures &figures = report.bands[static_cast<std::size_t>(level - 1)];
-        figures.band = kBands[static_cast<std::size_t>(level - 1)];
-        for (int tier = 1; tier <= 3; ++tier) {
-            const int pool = TTest::PoolForTier(level, tier);
-            if (!pool)
-                continue;
-            figures.tiers = tier;
+        figures.band = ClassBands::Name(level);
+        figures.tiers = ClassBands::TiersOf(level);
+        for (int tier = 1; tier <= figures.tiers; ++tier) {
+            const int pool = ClassBands::PoolForTier(level, tier);
             figures.pool[static_cast<std::size_t>(tier - 1)] = pool;
             figures.tierSize[static_cast<std::size_t>(tier - 1)] = test.poolSize(pool);
         }
@@ -154,34 +137,49 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     }
 
     // Only the questions and entries the files hold: counts far beyond them are reported once,
-    // not as millions of empty questions.
-    const auto present = static_cast<std::int32_t>(report.questionsInFile);
-    std::vector<std::pair<std::string_view, std::int32_t>> byText;
-    byText.reserve(static_cast<std::size_t>(present));
-    for (std::int32_t q = 0; q < present; ++q) {
-        const std::string_view text = test.questionText(q);
-        if (text.find_first_not_of(' ') == std::string_view::npos)
+    // not as millions of empty questions. Texts are told apart by a hash first, so that only
+    // texts that may be equal are kept side by side.
+    const QuestionFile &file = test.questionFile();
+    std::vector<std::pair<std::size_t, std::int32_t>> byHash;
+    byHash.reserve(static_cast<std::size_t>(report.questionsInFile));
+    std::string text;
+    file.ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
+        text.resize(stored.size());
+        QuestionFile::DescrambleInto(stored.data(), stored.size(), QuestionFile::TextShift(q),
+                                     text.data());
+        if (text.find_first_not_of(' ') == std::string::npos)
             report.emptyTexts.push_back(q);
         else
-            byText.emplace_back(text, q);
-        const std::int32_t answer = test.questionAnswer(q);
+            byHash.emplace_back(std::hash<std::string>()(text), q);
+        const std::int32_t answer = file.Answer(q);
         if (answer < 1 || answer > report.answerListCount)
             report.answersOutside.emplace_back(q, answer);
-    }
+    });
     for (std::int32_t i = 0; i < report.answersInFile; ++i) {
         if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
             report.emptyAnswers.push_back(i + 1);
     }
 
     // Equal texts end up side by side; each repeat is paired with the first of its kind.
-    std::sort(byText.begin(), byText.end());
-    std::size_t first = 0;
-    for (std::size_t i = 1; i < byText.size(); ++i) {
-        if (byText[i].first != byText[first].first) {
-            first = i;
-            continue;
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<std::pair<std::string, std::int32_t>> byText;
+    for (std::size_t run = 0; run < byHash.size();) {
+        std::size_t end = run + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[run].first)
+            ++end;
+        byText.clear();
+        for (std::size_t i = run; end - run > 1 && i < end; ++i)
+            byText.emplace_back(file.Text(byHash[i].second), byHash[i].second);
+        std::sort(byText.begin(), byText.end());
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < byText.size(); ++i) {
+            if (byText[i].first != byText[first].first) {
+                first = i;
+                continue;
+            }
+            report.duplicates.emplace_back(byText[i].second, byText[first].second);
         }
-        report.duplicates.emplace_back(byText[i].second, byText[first].second);
+        run = end;
     }
     std::sort(report.duplicates.begin(), report.duplicates.end());
     return report;
@@ -219,7 +217,7 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
         for (int t = 0; t < figures.tiers; ++t) {
             const auto i = static_cast<std::size_t>(t);
             out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
-                << kPoolSections[static_cast<std::size_t>(figures.pool[i] - 1)] << ")\n";
+                << PoolSections(figures.pool[i]) << ")\n";
         }
         if (figures.largestTest == 0) {
             out << "  This class band cannot serve any test.\n";

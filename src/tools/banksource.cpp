@@ -1,7 +1,7 @@
 #include "banksource.h"
 
 #include "cp1251.h"
-#include "ttest.h"
+#include "questionfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -343,10 +343,7 @@ bool BankSource::ParseText(std::string_view line, std::size_t start, std::size_t
 
 void BankSource::WriteQuestionFile(std::ostream &out) const
 {
-    std::string chunk;
-    for (int s = 0; s < kSections; ++s)
-        chunk += (s ? " " : "") + std::to_string(m_sectionCounts[static_cast<std::size_t>(s)]);
-    chunk += "\r\n";
+    std::string chunk = QuestionFile::CountsLine(m_sectionCounts) + "\r\n";
 
     // A stable counting sort by section: each question's place in the file.
     std::array<std::size_t, kSections> next{};
@@ -361,11 +358,13 @@ void BankSource::WriteQuestionFile(std::ostream &out) const
 
     for (std::size_t q = 0; q < order.size(); ++q) {
         const Question &question = m_questions[order[q]];
-        const auto textShift = static_cast<std::int32_t>((2 * static_cast<std::uint64_t>(q)) % 224);
-        chunk += TTest::Scramble(std::string_view(m_texts).substr(question.offset, question.length),
-                                 textShift);
+        const auto ordinal = static_cast<std::int64_t>(q);
+        chunk += QuestionFile::Scramble(
+            std::string_view(m_texts).substr(question.offset, question.length),
+            QuestionFile::TextShift(ordinal));
         chunk += "\r\n";
-        chunk += TTest::Scramble(std::to_string(question.answer), (textShift + 1) % 224);
+        chunk += QuestionFile::Scramble(std::to_string(question.answer),
+                                        QuestionFile::AnswerShift(ordinal));
         chunk += "\r\n";
         if (chunk.size() >= kWriteChunk) {
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questionfile.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +35,7 @@ struct SourceProblems {
 // program reads.
 class BankSource {
 public:
-    static constexpr int kSections = 6;
+    static constexpr int kSections = QuestionFile::kSections;
 
     // Reads a source in UTF-8 or Windows-1251 (Detect: valid UTF-8 is UTF-8, anything else is
     // Windows-1251, unless some lines are UTF-8 and others are not, which is a mistake). Returns
@@ -44,7 +46,7 @@ public:
     // The encoding the source was read in.
     SourceEncoding encoding() const { return m_encoding; }
     std::size_t questionCount() const { return m_questions.size(); }
-    const std::array<std::int32_t, kSections> &sectionCounts() const { return m_sectionCounts; }
+    const QuestionFile::SectionCounts &sectionCounts() const { return m_sectionCounts; }
 
     // The question file: the six section counts on one line, then the questions section by
     // section (in source order within a section), each as a scrambled text line and a scrambled
@@ -66,7 +68,7 @@ private:
     SourceEncoding m_encoding = SourceEncoding::Detect;
     std::string m_texts;
     std::vector<Question> m_questions;
-    std::array<std::int32_t, kSections> m_sectionCounts{};
+    QuestionFile::SectionCounts m_sectionCounts{};
 };
 
 } // namespace tavelin::tools

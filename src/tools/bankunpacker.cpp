@@ -1,11 +1,9 @@
 #include "bankunpacker.h"
 
 #include "cp1251.h"
+#include "ioerror.h"
 #include "textreader.h"
 #include "toolerror.h"
-#include "ttest.h"
-
-#include <limits>
 
 namespace tavelin::tools {
 namespace {
@@ -47,89 +45,65 @@ std::string Where(std::int64_t ordinal, int section)
 BankUnpacker::BankUnpacker(const std::string &path) : m_path(path)
 {
     try {
-        TextReader file(m_path);
-        bool valid = true;
-        for (auto &count : m_sectionCounts) {
-            if (!file.ReadInteger(count) || count < 0)
-                valid = false;
-            m_total += count;
-        }
-        if (!valid || m_total > std::numeric_limits<std::int32_t>::max()) {
-            throw ToolError(m_path + " is not a question file: it must begin with six section "
-                                     "counts, whole numbers of 0 or more");
-        }
+        m_file = std::make_unique<QuestionFile>(m_path);
     } catch (const InOutError &error) {
         throw ToolError("cannot read " + m_path + ": " + error.message());
     }
+    if (!m_file->countsValid()) {
+        throw ToolError(m_path + " is not a question file: it must begin with six section "
+                                 "counts, whole numbers of 0 or more");
+    }
+    m_total = m_file->totalCount();
 }
 
 void BankUnpacker::Write(std::ostream &out, SourceEncoding encoding, NoteList &notes)
 {
-    try {
-        TextReader file(m_path);
-        std::int32_t ignored = 0;
-        for (int s = 0; s < BankSource::kSections; ++s)
-            file.ReadInteger(ignored);
-        file.SkipLine();
+    const QuestionFile::SectionCounts &counts = m_file->sectionCounts();
+    std::string chunk;
+    int section = 1;
+    std::int64_t sectionEnd = counts[0];
+    m_file->ForEachQuestion([&](std::int32_t q, std::string_view storedText,
+                                std::string_view storedAnswer) {
+        while (q >= sectionEnd)
+            sectionEnd += counts[static_cast<std::size_t>(section++)];
+        const std::string text = QuestionFile::Descramble(storedText, QuestionFile::TextShift(q));
+        const std::string answer =
+            QuestionFile::Descramble(storedAnswer, QuestionFile::AnswerShift(q));
 
-        std::string chunk;
-        std::string text;
-        std::string answer;
-        int section = 1;
-        std::int64_t sectionEnd = m_sectionCounts[0];
-        std::int64_t q = 0;
-        for (; q < m_total; ++q) {
-            while (q >= sectionEnd)
-                sectionEnd += m_sectionCounts[static_cast<std::size_t>(section++)];
-            if (file.AtEnd())
-                break;
-            const auto shift = static_cast<std::int32_t>((2 * q) % 224);
-            file.ReadLine(text);
-            file.ReadLine(answer);
-            text = TTest::Descramble(text, shift);
-            answer = TTest::Descramble(answer, (shift + 1) % 224);
-
-            if (!IsCanonicalAnswer(answer)) {
-                notes.Add(Where(q, section) + ": the answer line \"" + Cp1251ToUtf8(answer) +
-                          "\" is not a whole number of 1 or more (the program reads it as " +
-                          std::to_string(TTest::AnswerNumberFromLine(answer)) + ")");
-            }
-            if (const std::size_t at = RefusedByteAt(text); at != std::string::npos) {
-                notes.Add(Where(q, section) + ": the text holds the control character " +
-                          (text[at] == 0x7F ? "U+007F" : "U+0098") + ", which pack refuses");
-            }
-
-            chunk += std::to_string(section);
-            chunk += '\t';
-            chunk += encoding == SourceEncoding::Windows1251 ? answer : Cp1251ToUtf8(answer);
-            chunk += '\t';
-            chunk += encoding == SourceEncoding::Windows1251 ? text : Cp1251ToUtf8(text);
-            chunk += '\n';
-            if (chunk.size() >= kWriteChunk) {
-                out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                chunk.clear();
-            }
+        if (!IsCanonicalAnswer(answer)) {
+            notes.Add(Where(q, section) + ": the answer line \"" + Cp1251ToUtf8(answer) +
+                      "\" is not a whole number of 1 or more (the program reads it as " +
+                      std::to_string(m_file->Answer(q)) + ")");
         }
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (const std::size_t at = RefusedByteAt(text); at != std::string::npos) {
+            notes.Add(Where(q, section) + ": the text holds the control character " +
+                      (text[at] == 0x7F ? "U+007F" : "U+0098") + ", which pack refuses");
+        }
 
-        if (q < m_total) {
-            notes.Add("the file ends after " + std::to_string(q) + " of the " +
-                      std::to_string(m_total) +
-                      " questions its section counts announce; the program shows the missing "
-                      "ones as empty questions");
-            return;
+        chunk += std::to_string(section);
+        chunk += '\t';
+        chunk += encoding == SourceEncoding::Windows1251 ? answer : Cp1251ToUtf8(answer);
+        chunk += '\t';
+        chunk += encoding == SourceEncoding::Windows1251 ? text : Cp1251ToUtf8(text);
+        chunk += '\n';
+        if (chunk.size() >= kWriteChunk) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
         }
-        while (!file.AtEnd()) {
-            file.ReadLine(text);
-            if (text.find_first_not_of(" \t") != std::string::npos) {
-                notes.Add("the file goes on after its last question; the program ignores the "
-                          "rest (are the section counts too small?)");
-                return;
-            }
-        }
-    } catch (const InOutError &error) {
-        throw ToolError("cannot read " + m_path + ": " + error.message());
+    });
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+
+    if (m_file->questionsInFile() < m_total) {
+        notes.Add("the file ends after " + std::to_string(m_file->questionsInFile()) + " of the " +
+                  std::to_string(m_total) +
+                  " questions its section counts announce; the program shows the missing ones as "
+                  "empty questions");
+    } else if (m_file->textAfterLastQuestion()) {
+        notes.Add("the file goes on after its last question; the program ignores the rest (are "
+                  "the section counts too small?)");
     }
 }
+
+BankUnpacker::~BankUnpacker() = default;
 
 } // namespace tavelin::tools

@@ -2,21 +2,24 @@
 
 #include "banksource.h"
 #include "notelist.h"
+#include "questionfile.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 
 namespace tavelin::tools {
 
 // Turns a question file back into the source form that BankSource reads: one line per question,
-// "section<TAB>answer<TAB>text", in file order, each ended with LF. Reads the file by the
-// program's own rules and keeps only a line at a time in memory.
+// "section<TAB>answer<TAB>text", in file order, each ended with LF. Reads the file with the
+// program's own reader.
 class BankUnpacker {
 public:
-    // Opens the question file and reads its section counts; raises ToolError when it cannot be
-    // read or its counts are not whole numbers of 0 or more.
+    // Reads the question file; raises ToolError when it cannot be read or its counts are not
+    // whole numbers of 0 or more.
     explicit BankUnpacker(const std::string &path);
+    ~BankUnpacker();
 
     // Writes the source in UTF-8 or Windows-1251 (Detect means UTF-8). Whatever pack would
     // refuse or the program would read differently is noted; the questions are written anyway,
@@ -27,7 +30,7 @@ public:
 
 private:
     std::string m_path;
-    std::array<std::int32_t, BankSource::kSections> m_sectionCounts{};
+    std::unique_ptr<QuestionFile> m_file;
     std::int64_t m_total = 0;
 };
 

@@ -1,18 +1,18 @@
 #include "resultssummary.h"
 
+#include "classbands.h"
+
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace tavelin::tools {
 namespace {
 
-// The three class bands in their natural order; any other label sorts after them.
+// The class bands in their natural order; any other label sorts after them.
 int BandRank(std::string_view band)
 {
-    static constexpr std::array<std::string_view, 3> kBands = {"6-7", "8-9", "10-11"};
-    const auto found = std::find(kBands.begin(), kBands.end(), band);
-    return static_cast<int>(found - kBands.begin());
+    const int level = ClassBands::LevelOf(band);
+    return level ? level - 1 : ClassBands::kLevels;
 }
 
 std::string HalfString(std::int64_t twice)

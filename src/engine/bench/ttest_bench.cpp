@@ -4,6 +4,7 @@
 //                                 memory the load added, next to the file's size.
 #include "cp1251.h"
 #include "largeblock.h"
+#include "questionfile.h"
 #include "randomsource.h"
 #include "ttest.h"
 
@@ -21,6 +22,7 @@
 
 namespace {
 
+using tavelin::QuestionFile;
 using tavelin::TTest;
 
 struct BankFiles {
@@ -48,9 +50,10 @@ const BankFiles &Bank(std::int64_t n)
     const std::string stem = *tavelin::Utf8ToCp1251("Вопрос номер ");
     const std::string tail = *tavelin::Utf8ToCp1251(": какой ответ из списка верный?");
     for (std::int64_t q = 0; q < n; ++q) {
-        const auto shift = static_cast<std::int32_t>((2 * q) % 224);
-        out << TTest::Scramble(stem + std::to_string(q) + tail, shift) << "\r\n"
-            << TTest::Scramble(std::to_string(q % 20 + 1), shift + 1) << "\r\n";
+        out << QuestionFile::Scramble(stem + std::to_string(q) + tail, QuestionFile::TextShift(q))
+            << "\r\n"
+            << QuestionFile::Scramble(std::to_string(q % 20 + 1), QuestionFile::AnswerShift(q))
+            << "\r\n";
     }
     out.close();
     std::ofstream answers(files.answers, std::ios::binary);
