@@ -21,6 +21,7 @@ constexpr std::string_view kHelp = R"(Usage:
   tavelin-bank unpack QUESTIONFILE [-o SOURCE] [--encoding utf-8|windows-1251]
   tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]
   tavelin-bank config [INIFILE] [--value NAME]
+  tavelin-bank --version
 
 Tavelin keeps its questions in a scrambled question file, so that pupils cannot
 read the answers in it. This tool makes that file from a plain source that you
@@ -225,7 +226,12 @@ int Config(const CommandLine &line, std::ostream &out)
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    const CommandLine line(args, {"-o", "--encoding", "--count", "--value"}, {"-h", "--help"});
+    const CommandLine line(args, {"-o", "--encoding", "--count", "--value"},
+                           {"-h", "--help", "--version"});
+    if (line.Has("--version")) {
+        out << "tavelin-bank " << TAVELIN_VERSION << "\n";
+        return static_cast<int>(ExitCode::Fine);
+    }
     if (line.Has("--help") || line.Has("-h") ||
         (!line.operands().empty() && line.operands()[0] == "help")) {
         out << kHelp;

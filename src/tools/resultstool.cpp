@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kHelp = R"(Usage:
   tavelin-results LOG [--csv | --tsv] [--summary] [-o FILE]
                       [--no-bom] [--no-protect]
+  tavelin-results --version
 
 Tavelin appends a record of eight lines to its results log after every test.
 This tool turns the log into a table that a spreadsheet program opens directly:
@@ -101,7 +102,12 @@ void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     const CommandLine line(
-        args, {"-o"}, {"-h", "--help", "--csv", "--tsv", "--summary", "--no-bom", "--no-protect"});
+        args, {"-o"},
+        {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom", "--no-protect"});
+    if (line.Has("--version")) {
+        out << "tavelin-results " << TAVELIN_VERSION << "\n";
+        return static_cast<int>(ExitCode::Fine);
+    }
     if (line.Has("--help") || line.Has("-h")) {
         out << kHelp;
         return static_cast<int>(ExitCode::Fine);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 namespace tavelin::tools {
 namespace {
@@ -48,6 +49,22 @@ TEST(BankTool, HelpNamesEveryCommand)
             EXPECT_TRUE(Has(run.out, part)) << part;
         EXPECT_TRUE(run.err.empty());
     }
+}
+
+// The manual pages and the package name the version both tools print; options after it are
+// not looked at.
+TEST(BankTool, BothToolsTellTheirVersion)
+{
+    const std::regex versionLine(R"((tavelin-bank|tavelin-results) \d+\.\d+\.\d+\n)");
+    for (const ToolRun &run :
+         {ToolRun::Bank({"--version"}), ToolRun::Bank({"pack", "--version"}),
+          ToolRun::Results({"--version"}), ToolRun::Results({"x", "--version"})}) {
+        EXPECT_EQ(run.code, 0);
+        EXPECT_TRUE(std::regex_match(run.out, versionLine)) << run.out;
+        EXPECT_TRUE(run.err.empty()) << run.err;
+    }
+    EXPECT_EQ(ToolRun::Bank({"--version"}).out.substr(13),
+              ToolRun::Results({"--version"}).out.substr(16));
 }
 
 TEST(BankTool, CommandLineMistakes)
