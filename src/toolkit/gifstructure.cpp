@@ -2,7 +2,10 @@
 
 #include "pictureerror.h"
 
+#include <QImageReader>
+
 #include <cstdint>
+#include <string>
 
 namespace tavelin {
 
@@ -79,6 +82,7 @@ GifStructure ParseGifStructure(QByteArrayView bytes)
     const int width = cursor.Word();
     const int height = cursor.Word();
     gif.screen = QSize(width, height);
+    QSize images(0, 0); // what the images' places cover
     const std::uint8_t packed = cursor.Byte();
     cursor.Skip(2); // background colour index, aspect ratio
     cursor.Skip(ColourTableBytes(packed));
@@ -90,7 +94,11 @@ GifStructure ParseGifStructure(QByteArrayView bytes)
             break;
         }
         if (block == kImageDescriptor) {
-            cursor.Skip(8); // left, top, width, height
+            const int left = cursor.Word();
+            const int top = cursor.Word();
+            const int imageWidth = cursor.Word();
+            const int imageHeight = cursor.Word();
+            images = images.expandedTo(QSize(left + imageWidth, top + imageHeight));
             cursor.Skip(ColourTableBytes(cursor.Byte()));
             const std::uint8_t codeSize = cursor.Byte();
             if (codeSize < 1 || codeSize > 11) {
@@ -119,6 +127,16 @@ GifStructure ParseGifStructure(QByteArrayView bytes)
     }
     if (gif.delays.empty()) {
         throw PictureError("GIF image holds no picture");
+    }
+    // The reader decodes every frame onto a canvas of 32-bit pixels, the logical screen (its
+    // images clipped to it) or, for a screen without a width or height, what the images cover;
+    // it refuses a canvas beyond its allocation limit. Such a file is whole, only too large.
+    gif.canvas = QSize(width > 0 ? width : images.width(), height > 0 ? height : images.height());
+    const qint64 canvasBytes = qint64(gif.canvas.width()) * gif.canvas.height() * 4;
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && canvasBytes > limit) {
+        throw PictureError("GIF image is too large: " + std::to_string(gif.canvas.width()) + " x " +
+                           std::to_string(gif.canvas.height()) + " pixels");
     }
     return gif;
 }

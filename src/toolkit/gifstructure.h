@@ -11,12 +11,14 @@ namespace tavelin {
 // what the GIF view needs for its timing, and the proof that the file is whole.
 struct GifStructure {
     QSize screen;            // the logical screen
+    QSize canvas;            // what the reader decodes onto: the screen, unless it is empty
     std::vector<int> delays; // per image, in hundredths of a second (0 when none is given)
     int frameCount() const { return static_cast<int>(delays.size()); }
 };
 
 // Reads the structure of a GIF of version 87a or 89a. Raises PictureError for another version,
-// data that ends inside a block or holds an unknown block, and a file without any image.
+// data that ends inside a block or holds an unknown block, a file without any image, and a
+// canvas larger than the image reader's allocation limit ("too large", not "damaged").
 GifStructure ParseGifStructure(QByteArrayView bytes);
 
 } // namespace tavelin

@@ -5,8 +5,13 @@
 #include "tgifimage.h"
 
 #include <QApplication>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
+#include <sys/stat.h>
 
 using namespace tavelin;
 using tavelin::testing::GifBuilder;
@@ -249,6 +254,61 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PictureError,
                                  view.LoadFromFile(QString::fromStdString(dir.File("none.gif"))));
         QCOMPARE(view.frameCount(), 2);
+    }
+
+    // Qt's reader refuses a canvas beyond its allocation limit: the file is whole, only too large.
+    void aGifTooLargeForTheReaderSaysSo()
+    {
+        const int limit = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        QImageReader::setAllocationLimit(1); // 1 MB: 512 x 512 pixels of 4 bytes
+        const auto onePixelOn = [](QSize screen) {
+            GifBuilder gif;
+            gif.screen = screen;
+            gif.frames.push_back({QRect(0, 0, 1, 1), {1}});
+            return gif.Build();
+        };
+        TGifImage view;
+        view.LoadFromBytes(onePixelOn({512, 512}));
+        QCOMPARE(view.currentFrame().size(), QSize(512, 512));
+        struct {
+            QSize screen;
+            const char *message;
+        } const rows[] = {
+            {{513, 512}, "GIF image is too large: 513 x 512 pixels"},
+            {{512, 513}, "GIF image is too large: 512 x 513 pixels"},
+            {{65535, 65535}, "GIF image is too large: 65535 x 65535 pixels"},
+        };
+        for (const auto &row : rows) {
+            QString error;
+            try {
+                view.LoadFromBytes(onePixelOn(row.screen));
+            } catch (const PictureError &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QCOMPARE(error, QString::fromUtf8(row.message));
+            QCOMPARE(view.currentFrame().size(), QSize(512, 512));
+        }
+    }
+
+    void devicesAndFifosAreRefusedAtOnce()
+    {
+        TempDir dir;
+        const std::string fifo = dir.File("pipe.gif");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        TGifImage view;
+        const auto start = std::chrono::steady_clock::now();
+        for (const char *path : {"/dev/zero", fifo.c_str()}) {
+            QString error;
+            try {
+                view.LoadFromFile(QString::fromUtf8(path));
+            } catch (const PictureError &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QVERIFY2(error.endsWith("File access denied"), qPrintable(error));
+        }
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(3));
+        QCOMPARE(view.frameIndex(), -1);
     }
 
     // A GIF from another encoder: real LZW data, later frames that cover only what changed.
