@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +55,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -61,6 +65,10 @@ private:
     void Button1Click();
     void FormPaint();
     bool FormClose();
+
+    // Whether the client area is the one the one-time layout is to see (see tform2.cpp).
+    bool ClientAreaSettled();
+    void RestartSettling();
 
     std::unique_ptr<Ui::Form2> ui;
     TTest &Test;
@@ -72,6 +80,11 @@ private:
     std::int32_t QuestionsInTest = 0;
     std::int32_t AnswersGiven = 0;
     TGifImage *GifView = nullptr; // owned by the window as its child
+
+    // The wait of the one-time layout for the window manager's maximised size.
+    QElapsedTimer m_layoutWait; // from the first paint
+    QTimer m_settleTimer;       // fires once the area has kept still for a while
+    bool m_settled = false;
 };
 
 } // namespace tavelin

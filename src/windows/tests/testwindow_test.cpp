@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QFontInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -231,6 +232,30 @@ private slots:
         const QSize client = window->size();
         QCOMPARE(window->listBox1()->width(), client.width() - 20);
         QCOMPARE(window->button1()->y(), client.height() - 35);
+    }
+
+    // A window manager may frame and maximise the window only after its first paint: the layout
+    // still fits the maximised client area, the button wholly inside it. Run on an X server
+    // with a window manager and native child windows (testwindow_under_window_manager).
+    void maximisedByAWindowManagerAfterTheFirstPaint()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            QSKIP("needs an X server with a window manager");
+        }
+        Rig rig;
+        auto window = rig.Window(5);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->animate1()->x(), 10, 5000);
+        // The window manager's frame takes its share of the screen.
+        const QRect available = window->screen()->availableGeometry();
+        QTRY_VERIFY(window->frameGeometry().height() > window->height());
+        QTRY_COMPARE(window->frameGeometry().size(), available.size());
+        const QSize client = window->size();
+        QCOMPARE(window->listBox1()->width(), client.width() - 20);
+        QCOMPARE(window->button1()->y(), client.height() - 35);
+        QCOMPARE(window->listBox1()->y() + window->listBox1()->height(), client.height() - 45);
+        QVERIFY(window->rect().contains(window->button1()->geometry()));
     }
 
     void oneQuestionTest()

@@ -6,3 +6,13 @@ add_test(NAME testwindow_tests COMMAND testwindow_tests)
 set_tests_properties(testwindow_tests PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 120)
+
+# The layout under a window manager that frames and maximises the window, with native child
+# windows; skipped (exit 77) where Xvfb or openbox is missing.
+add_test(NAME testwindow_under_window_manager
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/with-window-manager.sh
+                 $<TARGET_FILE:testwindow_tests> maximisedByAWindowManagerAfterTheFirstPaint)
+set_tests_properties(testwindow_under_window_manager PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_USE_NATIVE_WINDOWS=1"
+    SKIP_RETURN_CODE 77
+    TIMEOUT 60)
