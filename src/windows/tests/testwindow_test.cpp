@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace tavelin;
 using namespace tavelin::testing;
 
@@ -449,25 +451,58 @@ private slots:
     void unreadableBackgroundPicture_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("replacement"); // what the written picture becomes
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("ending");
         QTest::newRow("unknown extension") << "back.xyz"
-                                           << "Unknown picture file extension (.xyz)";
+                                           << ""
+                                           << "Unknown picture file extension (.xyz)"
+                                           << "";
         QTest::newRow("missing file") << ""
-                                      << "Cannot open file";
+                                      << "missing"
+                                      << "Cannot open file"
+                                      << "";
+        // Neither may hang the window or fill the memory: both are refused unread.
+        QTest::newRow("a FIFO without a writer") << ""
+                                                 << "fifo"
+                                                 << "Cannot open file"
+                                                 << "File access denied.";
+        QTest::newRow("a device that never ends") << ""
+                                                  << "/dev/zero"
+                                                  << "Cannot open file"
+                                                  << "File access denied.";
+        QTest::newRow("a bitmap cut short") << ""
+                                            << "cut"
+                                            << "Bitmap image is not valid: the data ends early"
+                                            << "";
     }
     void unreadableBackgroundPicture()
     {
         QFETCH(QString, name);
+        QFETCH(QString, replacement);
         QFETCH(QString, message);
+        QFETCH(QString, ending);
         Rig rig(name.isEmpty() ? "back.bmp" : name.toUtf8().constData());
-        if (name.isEmpty()) {
-            QVERIFY(QFile::remove(rig.picture));
+        if (!replacement.isEmpty()) {
+            QFile file(rig.picture);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            file.close();
+            QVERIFY(file.remove());
+            if (replacement == "fifo") {
+                QCOMPARE(::mkfifo(QFile::encodeName(rig.picture).constData(), 0600), 0);
+            } else if (replacement.startsWith('/')) {
+                QVERIFY(QFile::link(replacement, rig.picture));
+            } else if (replacement == "cut") {
+                Write(rig.dir, "back.bmp", bytes.left(100));
+            }
         }
         auto window = rig.Window(2);
         QVERIFY(Rig::Show(*window));
         QTRY_COMPARE(rig.boxes.shown().size(), 1u);
         const ShownBox &box = rig.boxes.shown().front();
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(ending), qPrintable(box.text));
         QCOMPARE(box.kind, MessageKind::Error);
         QCOMPARE(box.caption, QString("tavelin"));
         QCOMPARE(box.parent.data(), window.get());
