@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tavelin {
@@ -39,34 +40,29 @@ qint64 RowBytes(qint64 width, qint64 bits)
     return (width * bits + 31) / 32 * 4;
 }
 
-// Whether a run-length coded bitmap starting at `at` ends inside `bytes`: at its end-of-bitmap
-// mark, or once it has passed all `height` rows.
-bool RunLengthDataComplete(QByteArrayView bytes, qint64 at, qint64 height, bool fourBits)
+// Whether a run-length coded bitmap starting at `at` reaches its end-of-bitmap mark inside
+// `bytes`. The reader reads on to that mark whatever the bitmap's height, and takes what it
+// finds after the data as more of it.
+bool RunLengthDataComplete(QByteArrayView bytes, qint64 at, bool fourBits)
 {
-    qint64 row = 0;
     while (at + 1 < bytes.size()) {
         const std::uint8_t count = std::uint8_t(bytes[at]);
         const std::uint8_t code = std::uint8_t(bytes[at + 1]);
         at += 2;
-        if (count != 0) {
-            continue; // a run of one value
+        if (count != 0 || code == 0) {
+            continue; // a run of one value, or the end of a line
         }
-        if (code == 0) {
-            ++row; // end of line
-        } else if (code == 1) {
-            return true; // end of bitmap
-        } else if (code == 2) {
-            if (at + 2 > bytes.size()) {
-                return false;
-            }
-            row += std::uint8_t(bytes[at + 1]); // a move right and down
-            at += 2;
+        if (code == 1) {
+            return true; // the end of the bitmap
+        }
+        if (code == 2) {
+            at += 2; // a move right and down
         } else {
             const qint64 dataBytes = fourBits ? (code + 1) / 2 : code; // literal pixels
             at += (dataBytes + 1) / 2 * 2;
         }
     }
-    return at <= bytes.size() && row >= height;
+    return false;
 }
 
 [[noreturn]] void EndsEarly(const char *description)
@@ -76,12 +72,13 @@ bool RunLengthDataComplete(QByteArrayView bytes, qint64 at, qint64 height, bool 
 
 // The device-independent bitmap whose info header starts at `header` (in a bitmap file after its
 // file header, in an icon at its image's place): the header, the colour table and the pixel
-// data, which starts at `pixels` or, when that is negative, right after the colour table. An
+// data, which starts at `pixels` or, when that is not past it, right after the colour table. An
 // icon's bitmap is twice its height, the colour image over the transparency mask. Qt's readers
 // take a bitmap whose data ends early and show the missing rows black; here that is an error.
-// Kinds of bitmap this does not know are left to Qt's reader to judge.
-void CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, bool icon,
-                       const char *description)
+// Kinds of bitmap this does not know are left to Qt's reader to judge. Returns where the data
+// of a whole run-length coded bitmap file starts, otherwise -1.
+qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, bool icon,
+                         const char *description)
 {
     if (header + 4 > bytes.size()) {
         EndsEarly(description);
@@ -108,12 +105,12 @@ void CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, bool 
         compression = U32(bytes, header + 16);
         colours = U32(bytes, header + 32);
     } else {
-        return;
+        return -1;
     }
     width = width < 0 ? -width : width;
     height = height < 0 ? -height : height;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        return;
+        return -1;
     }
     if (bits <= 8) {
         colours = colours == 0 || colours > (1 << bits) ? (1 << bits) : colours;
@@ -128,21 +125,22 @@ void CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, bool 
     if (tableEnd > bytes.size()) {
         EndsEarly(description);
     }
-    const qint64 start = pixels >= 0 ? pixels : tableEnd;
+    // The reader goes to the announced place only when it lies past the colour table.
+    const qint64 start = std::max(pixels, tableEnd);
     if (start > bytes.size()) {
         EndsEarly(description);
     }
     if (compression == 1 || compression == 2) {
         if (icon || bits != (compression == 1 ? 8 : 4)) {
-            return;
+            return -1;
         }
-        if (!RunLengthDataComplete(bytes, start, height, compression == 2)) {
+        if (!RunLengthDataComplete(bytes, start, compression == 2)) {
             EndsEarly(description);
         }
-        return;
+        return start;
     }
     if (compression != 0 && compression != 3 && compression != 6) {
-        return;
+        return -1;
     }
     const qint64 rows = icon ? height / 2 : height;
     qint64 rowBytes = RowBytes(width, bits);
@@ -152,14 +150,92 @@ void CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, bool 
     if (rows != 0 && rowBytes > (bytes.size() - start) / rows) {
         EndsEarly(description);
     }
+    return -1;
 }
 
-void CheckBitmapFileLength(QByteArrayView bytes)
+// Expands the run-length coded data of a bitmap file that starts at `start` into plain rows of
+// 8 bits a pixel, returning the same file uncompressed. Qt's reader leaves the pixels that such
+// data skips (by a move, an early end of a line or of the bitmap) as whatever the memory held;
+// here they take colour 0. Pixels past a row's end or the last row are dropped.
+QByteArray ExpandRunLengthBitmap(const QByteArray &bytes, qint64 start)
+{
+    constexpr qint64 kInfo = 14; // the info header, after the file header
+    const qint64 width = std::int32_t(U32(bytes, kInfo + 4));
+    const qint64 height = std::int32_t(U32(bytes, kInfo + 8));
+    const bool fourBits = U32(bytes, kInfo + 16) == 2;
+    const qint64 rowBytes = RowBytes(width, 8);
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (width <= 0 || height <= 0 || (limit > 0 && rowBytes > limit / height)) {
+        return bytes; // for the reader to refuse
+    }
+    QByteArray out = bytes.first(start);
+    out.append(QByteArray(rowBytes * height, '\0'));
+    char *rows = out.data() + start;
+    qint64 x = 0;
+    qint64 y = 0;
+    const auto put = [&](std::uint8_t index) {
+        if (x < width && y < height) {
+            rows[y * rowBytes + x] = static_cast<char>(index);
+        }
+        ++x;
+    };
+    const auto u8 = [&](qint64 at) {
+        return std::uint8_t(bytes[at]);
+    };
+    for (qint64 at = start; at + 1 < bytes.size();) {
+        const std::uint8_t count = u8(at);
+        const std::uint8_t code = u8(at + 1);
+        at += 2;
+        if (count != 0) { // a run of one value; four-bit data alternates two
+            for (int i = 0; i < count; ++i) {
+                put(fourBits ? (i % 2 == 0 ? code >> 4 : code & 0x0F) : code);
+            }
+        } else if (code == 0) { // the end of a line
+            x = 0;
+            ++y;
+        } else if (code == 1) { // the end of the bitmap
+            break;
+        } else if (code == 2) { // a move right and down
+            x += u8(at);
+            y += u8(at + 1);
+            at += 2;
+        } else { // literal pixels, padded to a 16-bit boundary
+            for (int i = 0; i < code; ++i) {
+                const std::uint8_t byte = u8(at + (fourBits ? i / 2 : i));
+                put(fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
+            }
+            at += ((fourBits ? (code + 1) / 2 : code) + 1) / 2 * 2;
+        }
+    }
+    // Now plain 8-bit rows; four-bit colour tables keep their 16 entries.
+    const auto setU16 = [&](qint64 at, std::uint32_t value) {
+        out[at] = static_cast<char>(value & 0xFF);
+        out[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+    };
+    const auto setU32 = [&](qint64 at, std::uint32_t value) {
+        setU16(at, value & 0xFFFF);
+        setU16(at + 2, value >> 16);
+    };
+    if (fourBits && U32(bytes, kInfo + 32) == 0) {
+        setU32(kInfo + 32, 16);
+    }
+    setU16(kInfo + 14, 8);
+    setU32(kInfo + 16, 0);
+    setU32(kInfo + 20, std::uint32_t(rowBytes * height));
+    setU32(10, std::uint32_t(start));
+    setU32(2, std::uint32_t(out.size()));
+    return out;
+}
+
+// A bitmap file ready for Qt's reader: checked to hold all its data, run-length data expanded.
+QByteArray PreparedBitmapFile(const QByteArray &bytes)
 {
     if (bytes.size() < 14 || !bytes.startsWith("BM")) {
-        return; // not a bitmap file at all: the reader says so
+        return bytes; // not a bitmap file at all: the reader says so
     }
-    CheckBitmapLength(bytes, 14, U32(bytes, 10), false, "Bitmap image");
+    const qint64 runLengthData =
+        CheckBitmapLength(bytes, 14, U32(bytes, 10), false, "Bitmap image");
+    return runLengthData < 0 ? bytes : ExpandRunLengthBitmap(bytes, runLengthData);
 }
 
 // An icon file: a directory of images, each a bitmap without file header or a PNG image. The
@@ -245,8 +321,7 @@ Picture PictureFromBytes(const QByteArray &bytes, const QString &extension)
         }
     }
     if (extension == QLatin1String("bmp")) {
-        CheckBitmapFileLength(bytes);
-        return Picture(DecodeFirstImage(bytes, "bmp", "Bitmap image"));
+        return Picture(DecodeFirstImage(PreparedBitmapFile(bytes), "bmp", "Bitmap image"));
     }
     if (extension == QLatin1String("ico")) {
         CheckIconFileLength(bytes);

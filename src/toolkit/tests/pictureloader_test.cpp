@@ -45,6 +45,39 @@ QString Write(const TempDir &dir, const char *name, const QByteArray &bytes)
     return QString::fromStdString(dir.Write(name, bytes.toStdString()));
 }
 
+// A bitmap file of 4 x 2 pixels of 8 bits, run-length coded as `data`, with colours 0 green,
+// 1 blue and 2 red.
+QByteArray RunLengthBitmap(const QByteArray &data)
+{
+    QByteArray file;
+    const auto u16 = [&](int value) {
+        file.append(static_cast<char>(value & 0xFF));
+        file.append(static_cast<char>(value >> 8 & 0xFF));
+    };
+    const auto u32 = [&](int value) {
+        u16(value & 0xFFFF);
+        u16(value >> 16);
+    };
+    const int pixels = 14 + 40 + 3 * 4;
+    file.append("BM");
+    u32(pixels + static_cast<int>(data.size()));
+    u32(0);
+    u32(pixels);
+    for (const int value : {40, 4, 2}) {
+        u32(value);
+    }
+    u16(1); // planes
+    u16(8); // bits per pixel
+    for (const int value : {1, static_cast<int>(data.size()), 2835, 2835, 3, 0}) {
+        u32(value); // run-length coded, 8 bits; data size; resolution; 3 colours
+    }
+    file.append(QByteArray("\x00\xFF\x00\x00" // blue, green, red, unused
+                           "\xFF\x00\x00\x00"
+                           "\x00\x00\xFF\x00",
+                           12));
+    return file + data;
+}
+
 // A GIF of one pixel on a logical screen of `screen`.
 QByteArray OnePixelOn(QSize screen)
 {
@@ -173,6 +206,30 @@ private slots:
         const QString path = QString::fromStdString(dir.File("folder.bmp"));
         QVERIFY(QDir().mkdir(path));
         QVERIFY(ErrorOf(path).startsWith("Cannot open file"));
+    }
+
+    // Run-length coded data may skip pixels: a move, a line or the bitmap ended early. Qt's
+    // reader leaves them as whatever its memory held; here they are colour 0, every time.
+    void runLengthBitmapsSkipToColourZero()
+    {
+        // The bottom row: 4 x colour 1. The top row: 1 x colour 2, then the line ends.
+        const QByteArray data("\x04\x01\x00\x00\x01\x02\x00\x00\x00\x01", 10);
+        TempDir dir;
+        const QString path = Write(dir, "rle.bmp", RunLengthBitmap(data));
+        for (int load = 0; load < 3; ++load) {
+            const QImage image = LoadPicture(path).image().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(image.size(), QSize(4, 2));
+            QCOMPARE(image.pixelColor(0, 0), QColor(Qt::red));
+            for (int x = 1; x < 4; ++x) {
+                QCOMPARE(image.pixelColor(x, 0), QColor(Qt::green));
+            }
+            for (int x = 0; x < 4; ++x) {
+                QCOMPARE(image.pixelColor(x, 1), QColor(Qt::blue));
+            }
+        }
+        // Without its end mark the data ends early, whatever its rows.
+        QCOMPARE(ErrorOf(Write(dir, "cut.bmp", RunLengthBitmap(data.chopped(2)))),
+                 QString("Bitmap image is not valid: the data ends early"));
     }
 
     // A device never ends and a FIFO without a writer never answers: both are refused at once,
