@@ -105,7 +105,9 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
         compression = U32(bytes, header + 16);
         colours = U32(bytes, header + 32);
     } else {
-        return -1;
+        // The reader reads any other header as the oldest kind, and its pixels from where that
+        // would have ended: no bitmap is written so.
+        throw PictureError(std::string(description) + " is not valid: unknown header size");
     }
     width = width < 0 ? -width : width;
     height = height < 0 ? -height : height;

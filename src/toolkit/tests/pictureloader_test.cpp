@@ -173,6 +173,10 @@ private slots:
             << Encoded(Filled({40, 30}, Qt::red).convertToFormat(QImage::Format_Indexed8), "BMP")
                    .left(60)
             << "Bitmap image is not valid: the data ends early";
+        QByteArray noHeaderSize = bmp;
+        noHeaderSize.replace(14, 4, QByteArray(4, '\0'));
+        QTest::newRow("bmp with a header size of 0")
+            << "zero.bmp" << noHeaderSize << "Bitmap image is not valid: unknown header size";
         const QByteArray ico = Encoded(Filled({16, 16}, Qt::red), "ICO");
         QTest::newRow("ico without its last byte")
             << "cut.ico" << ico.chopped(1) << "Icon image is not valid";
