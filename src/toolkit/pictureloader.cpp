@@ -115,7 +115,8 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
         return -1;
     }
     if (bits <= 8) {
-        colours = colours == 0 || colours > (1 << bits) ? (1 << bits) : colours;
+        // The reader reads as many colours as the header gives, also more than the bits need.
+        colours = colours == 0 ? (1 << bits) : colours;
     } else {
         colours = 0;
     }

@@ -190,6 +190,8 @@ bool TForm2::ClientAreaSettled()
     const QRect frame = frameGeometry();
     if (frame != geometry() && screen != nullptr &&
         frame.size() == screen->availableGeometry().size()) {
+        m_settled = true;
+        m_settleTimer.stop();
         return true;
     }
     if (!m_layoutWait.isValid()) {
