@@ -94,11 +94,11 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
     qint64 colours = 0;
     int colourBytes = 4;
     if (headerSize == 12) { // the oldest header: 16-bit sizes, three-byte colours
-        width = U16(bytes, header + 4);
-        height = U16(bytes, header + 6);
+        width = std::int16_t(U16(bytes, header + 4));
+        height = std::int16_t(U16(bytes, header + 6));
         bits = U16(bytes, header + 10);
         colourBytes = 3;
-    } else if (headerSize >= 40) {
+    } else if (headerSize == 40 || headerSize == 64 || headerSize == 108 || headerSize == 124) {
         width = std::int32_t(U32(bytes, header + 4));
         height = std::int32_t(U32(bytes, header + 8));
         bits = U16(bytes, header + 14);
@@ -120,10 +120,10 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
     } else {
         colours = 0;
     }
-    // Bit masks stand after a header of 40 bytes.
-    const qint64 masks = headerSize == 40 && (compression == 3 || compression == 6)
-                             ? (compression == 3 ? 12 : 16)
-                             : 0;
+    // Bit masks stand after a header of 40 bytes: red, green, blue, and alpha for the kinds
+    // with alpha (4 for Qt's reader, 6 for others).
+    const bool bitFields = compression == 3 || compression == 4 || compression == 6;
+    const qint64 masks = headerSize == 40 && bitFields ? (compression == 3 ? 12 : 16) : 0;
     const qint64 tableEnd = header + headerSize + masks + colours * colourBytes;
     if (tableEnd > bytes.size()) {
         EndsEarly(description);
@@ -142,7 +142,7 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
         }
         return start;
     }
-    if (compression != 0 && compression != 3 && compression != 6) {
+    if (compression != 0 && !bitFields) {
         return -1;
     }
     const qint64 rows = icon ? height / 2 : height;
