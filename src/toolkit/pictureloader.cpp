@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace tavelin {
 
@@ -164,7 +165,8 @@ QByteArray ExpandRunLengthBitmap(const QByteArray &bytes, qint64 start)
 {
     constexpr qint64 kInfo = 14; // the info header, after the file header
     const qint64 width = std::int32_t(U32(bytes, kInfo + 4));
-    const qint64 height = std::int32_t(U32(bytes, kInfo + 8));
+    // A negative height: top row first, in the data as in the plain rows.
+    const qint64 height = std::abs(qint64(std::int32_t(U32(bytes, kInfo + 8))));
     const bool fourBits = U32(bytes, kInfo + 16) == 2;
     const qint64 rowBytes = RowBytes(width, 8);
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
