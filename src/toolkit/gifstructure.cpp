@@ -2,7 +2,11 @@
 
 #include "pictureerror.h"
 
+#include <QImageReader>
+
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace tavelin {
 
@@ -35,6 +39,16 @@ public:
             Skip(size);
         }
     }
+    // The same, handing every data byte to `sink`.
+    template<class Sink> void ReadSubBlocks(Sink &sink)
+    {
+        for (std::uint8_t size = Byte(); size != 0; size = Byte()) {
+            Need(size);
+            for (int i = 0; i < size; ++i) {
+                sink.Feed(static_cast<std::uint8_t>(m_bytes[m_pos++]));
+            }
+        }
+    }
 
 private:
     void Need(qsizetype count) const
@@ -46,6 +60,85 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+};
+
+// Counts the pixels that an image's LZW data codes, as a decoder would expand it, without
+// expanding it: the length of every string in the code table is known from the one it grew
+// from. A small file can code billions of pixels, and the reader expands every code even past
+// the end of its image.
+class LzwPixelCounter {
+public:
+    explicit LzwPixelCounter(int codeSize) : m_codeSize(codeSize), m_clear(1 << codeSize)
+    {
+        Restart();
+    }
+
+    void Feed(std::uint8_t byte)
+    {
+        m_bits |= std::uint32_t(byte) << m_bitCount;
+        m_bitCount += 8;
+        while (!m_ended && m_bitCount >= m_width) {
+            const int code = static_cast<int>(m_bits & ((1u << m_width) - 1));
+            m_bits >>= m_width;
+            m_bitCount -= m_width;
+            Code(code);
+        }
+    }
+
+    std::int64_t pixels() const { return m_pixels; }
+
+private:
+    static constexpr int kLargestTable = 4096;
+
+    void Restart()
+    {
+        m_width = m_codeSize + 1;
+        m_next = m_clear + 2;
+        m_previous = 0;
+    }
+
+    void Code(int code)
+    {
+        if (code == m_clear) {
+            Restart();
+            return;
+        }
+        if (code == m_clear + 1) {
+            m_ended = true; // the end code: what follows is not expanded
+            return;
+        }
+        int length = 0;
+        if (code < m_clear) {
+            length = 1;
+        } else if (code < m_next) {
+            length = m_lengths[static_cast<std::size_t>(code)];
+        } else if (code == m_next && m_previous > 0) {
+            length = m_previous + 1; // the string being added
+        } else {
+            m_ended = true; // a code the table does not hold: the reader fails here
+            return;
+        }
+        m_pixels += length;
+        if (m_previous > 0 && m_next < kLargestTable) {
+            m_lengths[static_cast<std::size_t>(m_next)] = m_previous + 1;
+            ++m_next;
+            if (m_next == (1 << m_width) && m_width < 12) {
+                ++m_width;
+            }
+        }
+        m_previous = length;
+    }
+
+    const int m_codeSize;
+    const int m_clear;
+    int m_width = 0;
+    int m_next = 0;
+    int m_previous = 0; // the length of the previous code's string; 0 after a clear code
+    bool m_ended = false;
+    std::uint32_t m_bits = 0;
+    int m_bitCount = 0;
+    std::int64_t m_pixels = 0;
+    std::array<int, kLargestTable> m_lengths{};
 };
 
 constexpr std::uint8_t kImageDescriptor = 0x2C;
@@ -79,6 +172,7 @@ GifStructure ParseGifStructure(QByteArrayView bytes)
     const int width = cursor.Word();
     const int height = cursor.Word();
     gif.screen = QSize(width, height);
+    QSize images(0, 0); // what the images' places cover
     const std::uint8_t packed = cursor.Byte();
     cursor.Skip(2); // background colour index, aspect ratio
     cursor.Skip(ColourTableBytes(packed));
@@ -90,13 +184,25 @@ GifStructure ParseGifStructure(QByteArrayView bytes)
             break;
         }
         if (block == kImageDescriptor) {
-            cursor.Skip(8); // left, top, width, height
+            const int left = cursor.Word();
+            const int top = cursor.Word();
+            const int imageWidth = cursor.Word();
+            const int imageHeight = cursor.Word();
+            images = images.expandedTo(QSize(left + imageWidth, top + imageHeight));
             cursor.Skip(ColourTableBytes(cursor.Byte()));
             const std::uint8_t codeSize = cursor.Byte();
             if (codeSize < 1 || codeSize > 11) {
                 throw PictureError("GIF image is damaged: bad code size");
             }
-            cursor.SkipSubBlocks();
+            LzwPixelCounter counter(codeSize);
+            cursor.ReadSubBlocks(counter);
+            // An encoder codes the image's pixels and ends; data that codes far more is no
+            // image, only work for the reader.
+            if (counter.pixels() > 2 * std::int64_t(imageWidth) * imageHeight + 4096) {
+                throw PictureError("GIF image is damaged: its data codes more pixels than the "
+                                   "image holds");
+            }
+            gif.codedPixels += counter.pixels();
             gif.delays.push_back(pendingDelay);
             pendingDelay = 0;
             continue;
@@ -119,6 +225,22 @@ GifStructure ParseGifStructure(QByteArrayView bytes)
     }
     if (gif.delays.empty()) {
         throw PictureError("GIF image holds no picture");
+    }
+    // The reader decodes every frame onto a canvas of 32-bit pixels, the logical screen (its
+    // images clipped to it) or, for a screen without a width or height, what the images cover;
+    // it refuses a canvas beyond its allocation limit. Such a file is whole, only too large.
+    gif.canvas = QSize(width > 0 ? width : images.width(), height > 0 ? height : images.height());
+    const qint64 canvasBytes = qint64(gif.canvas.width()) * gif.canvas.height() * 4;
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && canvasBytes > limit) {
+        throw PictureError("GIF image is too large: " + std::to_string(gif.canvas.width()) + " x " +
+                           std::to_string(gif.canvas.height()) + " pixels");
+    }
+    // The reader's time follows the pixels the data codes, also past the end of an image, and
+    // loading and every round of the animation expand them all.
+    if (gif.codedPixels > kMostCodedPixels) {
+        throw PictureError("GIF image is too large: its images code more than " +
+                           std::to_string(kMostCodedPixels) + " pixels");
     }
     return gif;
 }

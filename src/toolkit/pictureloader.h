@@ -15,8 +15,13 @@ Picture LoadPicture(const QString &path);
 // The metafile formats, "wmf" and "emf".
 Picture LoadMetafilePicture(const QString &path);
 
-// Reads a whole picture file; a file that cannot be opened or read, or that is far larger than
-// any picture, is an error.
+// The picture in `bytes`, read as the format of the (lower-case) file name extension
+// `extension`, one of those LoadPicture takes.
+Picture PictureFromBytes(const QByteArray &bytes, const QString &extension);
+
+// Reads a whole picture file; a file that cannot be opened or read, that is no regular file (a
+// device, a FIFO, a socket), or that is far larger than any picture, is an error. Never reads
+// more than kLargestPictureFile bytes, whatever size the file claims.
 QByteArray ReadPictureFile(const QString &path);
 
 // The largest picture file the loader reads.

@@ -106,11 +106,18 @@ void TGifImage::Tick()
     int next = m_frameIndex + 1;
     if (next >= frameCount()) {
         next = 0;
-        m_decoder->Rewind();
     }
     const int delay = m_delays[static_cast<std::size_t>(next)];
     if (delay != 0) {
         m_timer.setInterval(delay * 10);
+    }
+    if (frameCount() == 1) {
+        // Frame 1 again: the one on show, without decoding it anew.
+        ShowFrame(std::move(m_frame));
+        return;
+    }
+    if (next == 0) {
+        m_decoder->Rewind();
     }
     QImage frame = m_decoder->Next();
     if (frame.isNull()) {

@@ -20,7 +20,17 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace tavelin {
+
+namespace {
+
+// How long the area must keep still before the layout takes it, and the longest wait.
+constexpr int kQuietMilliseconds = 250;
+constexpr int kLongestWaitMilliseconds = 2000;
+
+} // namespace
 
 TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &errors,
                QString pictureFile, QString animationFile)
@@ -51,6 +61,12 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     m_announcer = new Announcer(this);
     // Only Enter without Shift, Ctrl or Alt answers, also when the button has the focus.
     ui->Button1->installEventFilter(this);
+
+    m_settleTimer.setSingleShot(true);
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
+        m_settled = true;
+        update();
+    });
 
     connect(ui->Button1, &QPushButton::clicked, this,
             [this] { m_errors.Run(this, [this] { Button1Click(); }); });
@@ -183,11 +199,56 @@ bool TForm2::FormClose()
                         MessageButtons::OkCancel) == MessageAnswer::Ok;
 }
 
+// The one-time layout of the first paint takes the client area as it is then. A window shown
+// maximised gets its final size from the window manager, which may frame and maximise it only
+// after the first paint: a layout at that paint would reach past the bottom of the window. So
+// the layout of a maximised window waits until the window manager has framed it to the size of
+// the screen's free area, or else until the area has kept still for kQuietMilliseconds (no
+// window manager, or one that maximises without a frame), and never longer than
+// kLongestWaitMilliseconds. Windows not maximised are laid out at their first paint.
+bool TForm2::ClientAreaSettled()
+{
+    if (m_settled || !windowState().testFlag(Qt::WindowMaximized)) {
+        return true;
+    }
+    const QScreen *screen = this->screen();
+    const QRect frame = frameGeometry();
+    if (frame != geometry() && screen != nullptr &&
+        frame.size() == screen->availableGeometry().size()) {
+        m_settled = true;
+        m_settleTimer.stop();
+        return true;
+    }
+    if (!m_layoutWait.isValid()) {
+        m_layoutWait.start();
+        RestartSettling();
+    }
+    return false;
+}
+
+void TForm2::RestartSettling()
+{
+    if (m_settled || !m_layoutWait.isValid()) {
+        return;
+    }
+    const qint64 left = kLongestWaitMilliseconds - m_layoutWait.elapsed();
+    m_settleTimer.start(static_cast<int>(std::clamp<qint64>(left, 0, kQuietMilliseconds)));
+}
+
 void TForm2::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
+    if (ui->Animate1->x() == 0 && !ClientAreaSettled()) {
+        return; // a paint comes again once the area has settled
+    }
     // No modal box may run inside a paint: an error of the layout step is shown right after.
     m_errors.RunShowingLater(this, [this] { FormPaint(); });
+}
+
+void TForm2::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    RestartSettling();
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
@@ -229,6 +290,7 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
 void TForm2::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    RestartSettling();
     if (m_sizeFixed) {
         // Where the platform does not keep to the fixed size, the window goes back to it.
         if (size() != m_maximisedSize) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +58,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -69,6 +72,10 @@ private:
     bool FormClose();
     // Puts the question on the label and tells assistive technology where the pupil is.
     void ShowQuestion(const QString &question);
+
+    // Whether the client area is the one the one-time layout is to see (see tform2.cpp).
+    bool ClientAreaSettled();
+    void RestartSettling();
 
     std::unique_ptr<Ui::Form2> ui;
     TTest &Test;
@@ -84,6 +91,11 @@ private:
     Announcer *m_announcer = nullptr; // a child of the window
     QSize m_maximisedSize;            // the size the window was shown with, maximised
     bool m_sizeFixed = false;         // the window manager has un-maximised it once
+
+    // The wait of the one-time layout for the window manager's maximised size.
+    QElapsedTimer m_layoutWait; // from the first paint
+    QTimer m_settleTimer;       // fires once the area has kept still for a while
+    bool m_settled = false;
 };
 
 } // namespace tavelin

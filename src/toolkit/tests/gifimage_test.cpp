@@ -5,8 +5,14 @@
 #include "tgifimage.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
+#include <sys/stat.h>
 
 using namespace tavelin;
 using tavelin::testing::GifBuilder;
@@ -26,6 +32,62 @@ QColor Shown(const TGifImage &view)
 }
 
 const QList<QColor> kColours{Qt::black, Qt::white, Qt::red, Qt::blue};
+
+// A GIF of `images` images of `size` whose LZW data codes ever longer runs of colour 0:
+// `rounds` times the whole code table, about 8.4 million pixels a round in some 6 KB.
+QByteArray LzwRuns(QSize size, int rounds, int images = 1)
+{
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    int width = 3;
+    const auto put = [&](int code) {
+        bits |= static_cast<std::uint32_t>(code) << count;
+        count += width;
+        while (count >= 8) {
+            data.append(static_cast<char>(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        put(4); // clear
+        width = 3;
+        put(0);
+        for (int next = 6; next < 4094;) {
+            put(next); // each code the string just added: one pixel longer than the last
+            ++next;
+            if (next == (1 << width) && width < 12) {
+                ++width;
+            }
+        }
+    }
+    put(5); // end
+    if (count > 0) {
+        data.append(static_cast<char>(bits & 0xFF));
+    }
+    GifBuilder header;
+    header.screen = size;
+    QByteArray gif = header.Build();
+    gif.chop(1); // the trailer
+    for (int image = 0; image < images; ++image) {
+        gif.append('\x2C');
+        for (const int value : {0, 0, size.width(), size.height()}) {
+            gif.append(static_cast<char>(value & 0xFF));
+            gif.append(static_cast<char>(value >> 8));
+        }
+        gif.append('\0');   // no local colour table, not interlaced
+        gif.append('\x02'); // minimum code size
+        for (qsizetype pos = 0; pos < data.size(); pos += 255) {
+            const QByteArray block = data.mid(pos, 255);
+            gif.append(static_cast<char>(block.size()));
+            gif.append(block);
+        }
+        gif.append('\0');
+    }
+    gif.append('\x3B');
+    return gif;
+}
 
 } // namespace
 
@@ -249,6 +311,103 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PictureError,
                                  view.LoadFromFile(QString::fromStdString(dir.File("none.gif"))));
         QCOMPARE(view.frameCount(), 2);
+    }
+
+    // What the images' LZW data codes, counted without decoding: the reader's work.
+    void codedPixelsAreThoseOfTheImages()
+    {
+        QCOMPARE(ParseGifStructure(Gif({7})).codedPixels, 16);
+        QCOMPARE(ParseGifStructure(Gif({0, 25, 0}, {5, 3})).codedPixels, 45);
+        QFile other(QFINDTESTDATA("testdata/magick.gif")); // real LZW: 24 x 16, 15 x 12, 14 x 12
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(ParseGifStructure(other.readAll()).codedPixels, 732);
+        QCOMPARE(ParseGifStructure(LzwRuns({4096, 4096}, 1)).codedPixels, 4089 * 4090 / 2);
+    }
+
+    // A few kilobytes can code billions of pixels, and the reader expands them all, also past
+    // the end of the image: the file is refused before the reader sees it.
+    void dataCodingFarMorePixelsThanItsImageIsRefused()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        struct {
+            QByteArray bytes;
+            const char *message;
+        } const rows[] = {
+            {LzwRuns({16, 16}, 1),
+             "GIF image is damaged: its data codes more pixels than the image holds"},
+            {LzwRuns({5000, 5000}, 5, 2),
+             "GIF image is too large: its images code more than 67108864 pixels"},
+        };
+        for (const auto &row : rows) {
+            TGifImage view;
+            QString error;
+            try {
+                view.LoadFromBytes(row.bytes);
+            } catch (const PictureError &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QCOMPARE(error, QString::fromUtf8(row.message));
+        }
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(2));
+        // Within both bounds, the image loads.
+        TGifImage view;
+        view.LoadFromBytes(LzwRuns({4096, 2048}, 1));
+        QCOMPARE(view.currentFrame().size(), QSize(4096, 2048));
+    }
+
+    // Qt's reader refuses a canvas beyond its allocation limit: the file is whole, only too large.
+    void aGifTooLargeForTheReaderSaysSo()
+    {
+        const int limit = QImageReader::allocationLimit();
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        QImageReader::setAllocationLimit(1); // 1 MB: 512 x 512 pixels of 4 bytes
+        const auto onePixelOn = [](QSize screen) {
+            GifBuilder gif;
+            gif.screen = screen;
+            gif.frames.push_back({QRect(0, 0, 1, 1), {1}});
+            return gif.Build();
+        };
+        TGifImage view;
+        view.LoadFromBytes(onePixelOn({512, 512}));
+        QCOMPARE(view.currentFrame().size(), QSize(512, 512));
+        struct {
+            QSize screen;
+            const char *message;
+        } const rows[] = {
+            {{513, 512}, "GIF image is too large: 513 x 512 pixels"},
+            {{512, 513}, "GIF image is too large: 512 x 513 pixels"},
+            {{65535, 65535}, "GIF image is too large: 65535 x 65535 pixels"},
+        };
+        for (const auto &row : rows) {
+            QString error;
+            try {
+                view.LoadFromBytes(onePixelOn(row.screen));
+            } catch (const PictureError &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QCOMPARE(error, QString::fromUtf8(row.message));
+            QCOMPARE(view.currentFrame().size(), QSize(512, 512));
+        }
+    }
+
+    void devicesAndFifosAreRefusedAtOnce()
+    {
+        TempDir dir;
+        const std::string fifo = dir.File("pipe.gif");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        TGifImage view;
+        const auto start = std::chrono::steady_clock::now();
+        for (const char *path : {"/dev/zero", fifo.c_str()}) {
+            QString error;
+            try {
+                view.LoadFromFile(QString::fromUtf8(path));
+            } catch (const PictureError &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            QVERIFY2(error.endsWith("File access denied"), qPrintable(error));
+        }
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(3));
+        QCOMPARE(view.frameIndex(), -1);
     }
 
     // A GIF from another encoder: real LZW data, later frames that cover only what changed.

@@ -7,9 +7,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include <chrono>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tavelin;
 using tavelin::testing::GifBuilder;
@@ -38,6 +43,56 @@ QImage Filled(QSize size, QColor colour)
 QString Write(const TempDir &dir, const char *name, const QByteArray &bytes)
 {
     return QString::fromStdString(dir.Write(name, bytes.toStdString()));
+}
+
+// A bitmap file of 4 x 2 pixels of 8 bits, run-length coded as `data`, with colours 0 green,
+// 1 blue and 2 red.
+QByteArray RunLengthBitmap(const QByteArray &data)
+{
+    QByteArray file;
+    const auto u16 = [&](int value) {
+        file.append(static_cast<char>(value & 0xFF));
+        file.append(static_cast<char>(value >> 8 & 0xFF));
+    };
+    const auto u32 = [&](int value) {
+        u16(value & 0xFFFF);
+        u16(value >> 16);
+    };
+    const int pixels = 14 + 40 + 3 * 4;
+    file.append("BM");
+    u32(pixels + static_cast<int>(data.size()));
+    u32(0);
+    u32(pixels);
+    for (const int value : {40, 4, 2}) {
+        u32(value);
+    }
+    u16(1); // planes
+    u16(8); // bits per pixel
+    for (const int value : {1, static_cast<int>(data.size()), 2835, 2835, 3, 0}) {
+        u32(value); // run-length coded, 8 bits; data size; resolution; 3 colours
+    }
+    file.append(QByteArray("\x00\xFF\x00\x00" // blue, green, red, unused
+                           "\xFF\x00\x00\x00"
+                           "\x00\x00\xFF\x00",
+                           12));
+    return file + data;
+}
+
+// A GIF of one pixel on a logical screen of `screen`.
+QByteArray OnePixelOn(QSize screen)
+{
+    GifBuilder gif;
+    gif.screen = screen;
+    gif.frames.push_back({QRect(0, 0, 1, 1), {1}});
+    return gif.Build();
+}
+
+// The most memory the process has held so far, in megabytes.
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 QString ErrorOf(const QString &path)
@@ -107,6 +162,27 @@ private slots:
         QTest::newRow("missing bmp") << "none.bmp" << QByteArray() << "Cannot open file";
         QTest::newRow("empty bmp") << "empty.bmp" << QByteArray("") << "Bitmap image is not valid";
         QTest::newRow("damaged bmp") << "bad.bmp" << bmp.left(20) << "Bitmap image is not valid";
+        // Qt's reader takes these and shows the missing rows black.
+        const QByteArray big = Encoded(Filled({40, 30}, Qt::red), "BMP");
+        QTest::newRow("bmp cut to 100 bytes")
+            << "cut.bmp" << big.left(100) << "Bitmap image is not valid: the data ends early";
+        QTest::newRow("bmp without its last byte")
+            << "cut.bmp" << big.chopped(1) << "Bitmap image is not valid: the data ends early";
+        QTest::newRow("8-bit bmp cut in its colour table")
+            << "cut.bmp"
+            << Encoded(Filled({40, 30}, Qt::red).convertToFormat(QImage::Format_Indexed8), "BMP")
+                   .left(60)
+            << "Bitmap image is not valid: the data ends early";
+        QByteArray noHeaderSize = bmp;
+        noHeaderSize.replace(14, 4, QByteArray(4, '\0'));
+        QTest::newRow("bmp with a header size of 0")
+            << "zero.bmp" << noHeaderSize << "Bitmap image is not valid: unknown header size";
+        const QByteArray ico = Encoded(Filled({16, 16}, Qt::red), "ICO");
+        QTest::newRow("ico without its last byte")
+            << "cut.ico" << ico.chopped(1) << "Icon image is not valid";
+        QTest::newRow("gif too large for the reader")
+            << "huge.gif" << OnePixelOn({65535, 65535})
+            << "GIF image is too large: 65535 x 65535 pixels";
         QTest::newRow("bitmap named gif") << "bmp.gif" << bmp << "Not a GIF image";
         QTest::newRow("gif named bmp")
             << "gif.bmp" << GifBuilder::Animation({2, 2}, {0}) << "Bitmap image is not valid";
@@ -134,6 +210,52 @@ private slots:
         const QString path = QString::fromStdString(dir.File("folder.bmp"));
         QVERIFY(QDir().mkdir(path));
         QVERIFY(ErrorOf(path).startsWith("Cannot open file"));
+    }
+
+    // Run-length coded data may skip pixels: a move, a line or the bitmap ended early. Qt's
+    // reader leaves them as whatever its memory held; here they are colour 0, every time.
+    void runLengthBitmapsSkipToColourZero()
+    {
+        // The bottom row: 4 x colour 1. The top row: 1 x colour 2, then the line ends.
+        const QByteArray data("\x04\x01\x00\x00\x01\x02\x00\x00\x00\x01", 10);
+        TempDir dir;
+        const QString path = Write(dir, "rle.bmp", RunLengthBitmap(data));
+        for (int load = 0; load < 3; ++load) {
+            const QImage image = LoadPicture(path).image().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(image.size(), QSize(4, 2));
+            QCOMPARE(image.pixelColor(0, 0), QColor(Qt::red));
+            for (int x = 1; x < 4; ++x) {
+                QCOMPARE(image.pixelColor(x, 0), QColor(Qt::green));
+            }
+            for (int x = 0; x < 4; ++x) {
+                QCOMPARE(image.pixelColor(x, 1), QColor(Qt::blue));
+            }
+        }
+        // Without its end mark the data ends early, whatever its rows.
+        QCOMPARE(ErrorOf(Write(dir, "cut.bmp", RunLengthBitmap(data.chopped(2)))),
+                 QString("Bitmap image is not valid: the data ends early"));
+    }
+
+    // A device never ends and a FIFO without a writer never answers: both are refused at once,
+    // before a byte is read.
+    void devicesAndFifosAreRefusedAtOnce()
+    {
+        TempDir dir;
+        const QString zero = QString::fromStdString(dir.File("zero.bmp"));
+        QVERIFY(QFile::link("/dev/zero", zero));
+        const QString zeroGif = QString::fromStdString(dir.File("zero.gif"));
+        QVERIFY(QFile::link("/dev/zero", zeroGif));
+        const std::string fifo = dir.File("pipe.bmp");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const long peakBefore = PeakMegabytes();
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString &path : {zero, zeroGif, QString::fromStdString(fifo)}) {
+            const QString error = ErrorOf(path);
+            QVERIFY2(error.startsWith("Cannot open file") && error.endsWith("File access denied"),
+                     qPrintable(error));
+        }
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(3));
+        QVERIFY(PeakMegabytes() - peakBefore < 64);
     }
 
     void metafilesAreTheirOwnFormat()

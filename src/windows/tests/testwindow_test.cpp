@@ -19,8 +19,11 @@
 #include <QBuffer>
 #include <QFontInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace tavelin;
 using namespace tavelin::testing;
@@ -256,6 +259,30 @@ private slots:
         const QSize client = window->size();
         QCOMPARE(window->listBox1()->width(), client.width() - 20);
         QCOMPARE(window->button1()->y(), client.height() - 35);
+    }
+
+    // A window manager may frame and maximise the window only after its first paint: the layout
+    // still fits the maximised client area, the button wholly inside it. Run on an X server
+    // with a window manager and native child windows (testwindow_under_window_manager).
+    void maximisedByAWindowManagerAfterTheFirstPaint()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            QSKIP("needs an X server with a window manager");
+        }
+        Rig rig;
+        auto window = rig.Window(5);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->animate1()->x(), 10, 5000);
+        // The window manager's frame takes its share of the screen.
+        const QRect available = window->screen()->availableGeometry();
+        QTRY_VERIFY(window->frameGeometry().height() > window->height());
+        QTRY_COMPARE(window->frameGeometry().size(), available.size());
+        const QSize client = window->size();
+        QCOMPARE(window->listBox1()->width(), client.width() - 20);
+        QCOMPARE(window->button1()->y(), client.height() - 35);
+        QCOMPARE(window->listBox1()->y() + window->listBox1()->height(), client.height() - 45);
+        QVERIFY(window->rect().contains(window->button1()->geometry()));
     }
 
     void oneQuestionTest()
@@ -615,25 +642,58 @@ private slots:
     void unreadableBackgroundPicture_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("replacement"); // what the written picture becomes
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("ending");
         QTest::newRow("unknown extension") << "back.xyz"
-                                           << "Unknown picture file extension (.xyz)";
+                                           << ""
+                                           << "Unknown picture file extension (.xyz)"
+                                           << "";
         QTest::newRow("missing file") << ""
-                                      << "Cannot open file";
+                                      << "missing"
+                                      << "Cannot open file"
+                                      << "";
+        // Neither may hang the window or fill the memory: both are refused unread.
+        QTest::newRow("a FIFO without a writer") << ""
+                                                 << "fifo"
+                                                 << "Cannot open file"
+                                                 << "File access denied.";
+        QTest::newRow("a device that never ends") << ""
+                                                  << "/dev/zero"
+                                                  << "Cannot open file"
+                                                  << "File access denied.";
+        QTest::newRow("a bitmap cut short") << ""
+                                            << "cut"
+                                            << "Bitmap image is not valid: the data ends early"
+                                            << "";
     }
     void unreadableBackgroundPicture()
     {
         QFETCH(QString, name);
+        QFETCH(QString, replacement);
         QFETCH(QString, message);
+        QFETCH(QString, ending);
         Rig rig(name.isEmpty() ? "back.bmp" : name.toUtf8().constData());
-        if (name.isEmpty()) {
-            QVERIFY(QFile::remove(rig.picture));
+        if (!replacement.isEmpty()) {
+            QFile file(rig.picture);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            file.close();
+            QVERIFY(file.remove());
+            if (replacement == "fifo") {
+                QCOMPARE(::mkfifo(QFile::encodeName(rig.picture).constData(), 0600), 0);
+            } else if (replacement.startsWith('/')) {
+                QVERIFY(QFile::link(replacement, rig.picture));
+            } else if (replacement == "cut") {
+                Write(rig.dir, "back.bmp", bytes.left(100));
+            }
         }
         auto window = rig.Window(2);
         QVERIFY(Rig::Show(*window));
         QTRY_COMPARE(rig.boxes.shown().size(), 1u);
         const ShownBox &box = rig.boxes.shown().front();
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(ending), qPrintable(box.text));
         QCOMPARE(box.kind, MessageKind::Error);
         QCOMPARE(box.caption, QString("tavelin"));
         QCOMPARE(box.parent.data(), window.get());
