@@ -59,6 +59,16 @@ int ClassBands::PoolForTier(std::int32_t classLevel, int tier)
     return kTierPools[static_cast<std::size_t>(classLevel - 1)][static_cast<std::size_t>(tier - 1)];
 }
 
+std::int64_t ClassBands::BestPossibleScore(std::int32_t classLevel, std::int64_t questionCount)
+{
+    const int top = TiersOf(classLevel);
+    if (top == 0 || questionCount < 1)
+        return 0;
+    // Question i (from 1) is asked at tier min(i, top).
+    const std::int64_t climbing = std::min<std::int64_t>(questionCount, top);
+    return climbing * (climbing + 1) / 2 + (questionCount - climbing) * top;
+}
+
 std::span<const int> ClassBands::PoolSections(int pool)
 {
     assert(pool >= 1 && pool <= kPools);

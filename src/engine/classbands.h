@@ -38,6 +38,11 @@ public:
     static int PoolForTier(std::int32_t classLevel, int tier);
     // The sections a pool is made of (1 to 6), in pool order.
     static std::span<const int> PoolSections(int pool);
+    // The highest score a test of `questionCount` questions can reach at a class level: every
+    // answer right, so the pupil climbs one tier per question up to the level's top tier
+    // (6-7: N; 8-9: 1 + 2(N - 1); 10-11: 1 + 2 + 3(N - 2); fewer while N is below the
+    // level). 0 for a level that is none or a count below 1.
+    static std::int64_t BestPossibleScore(std::int32_t classLevel, std::int64_t questionCount);
 };
 
 // The six pools of a bank with the given section counts. A pool holds no questions of its own:

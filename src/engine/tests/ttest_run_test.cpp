@@ -1,4 +1,5 @@
 #include "bankfixture.h"
+#include "classbands.h"
 #include "scriptedrandom.h"
 #include "tempdir.h"
 #include "ttest.h"
@@ -233,6 +234,32 @@ TEST_F(TTestRun, CallsOutOfOrderNeverReadOutsideTheDrawOrders)
     EXPECT_EQ(test.tierAsked(1), 1);
 }
 #endif
+
+// The best possible score is what a pupil gets who answers every question right.
+TEST_F(TTestRun, BestPossibleScoreIsEveryAnswerRight)
+{
+    const std::string questions =
+        m_dir.Write("best.txt", BankFixture::Numbered({9, 9, 9, 9, 9, 9}).QuestionFile());
+    const std::string answers = m_dir.Write("none.txt", "0\r\n");
+    for (std::int32_t level = 1; level <= 3; ++level) {
+        for (std::int32_t count = 1; count <= 9; ++count) {
+            SeededRandomSource seeded(static_cast<std::uint64_t>(level * 100 + count));
+            TTest test(questions, answers, seeded);
+            test.BeginTest(level, count);
+            for (std::int32_t i = 0; i < count; ++i)
+                Answer(test, true);
+            EXPECT_EQ(test.GetScore(), ClassBands::BestPossibleScore(level, count))
+                << "level " << level << ", " << count << " questions";
+        }
+    }
+    // The figures a teacher grades by, for a test of 10 questions.
+    EXPECT_EQ(ClassBands::BestPossibleScore(1, 10), 10);
+    EXPECT_EQ(ClassBands::BestPossibleScore(2, 10), 19);
+    EXPECT_EQ(ClassBands::BestPossibleScore(3, 10), 27);
+    EXPECT_EQ(ClassBands::BestPossibleScore(3, 2147483647), 6442450938);
+    EXPECT_EQ(ClassBands::BestPossibleScore(4, 10), 0);
+    EXPECT_EQ(ClassBands::BestPossibleScore(2, 0), 0);
+}
 
 } // namespace
 } // namespace tavelin
