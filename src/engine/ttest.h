@@ -19,6 +19,7 @@ namespace tavelin {
 //
 // Texts are Windows-1251 bytes throughout. Question ordinals are 0-based places in the question
 // file; pools, tiers and sections are numbered from 1 as the teachers know them.
+// Fixed names: the class, its operations and its PascalCase fields (see README, Naming).
 class TTest {
 public:
     static constexpr int kSections = QuestionFile::kSections;

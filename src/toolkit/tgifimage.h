@@ -24,6 +24,7 @@ enum class Animation { Off, On };
 // every tick shows the next frame (after the last, frame 1), and a frame with a delay sets the
 // interval before it is shown. Frames are decoded one at a time as they are shown, so a long
 // animation costs the memory of one frame.
+// Fixed names: the class and its AutoSize and Animating.
 class TGifImage : public QWidget {
     Q_OBJECT
 

@@ -11,6 +11,7 @@ namespace tavelin {
 
 // The values the shell holds for the whole run and hands to its windows. Paths are kept as
 // tavelin.ini holds them, Windows-1251 bytes; FileSystemPath turns them into names to open.
+// Fixed names: Test, ResultFile, QuestionCount, AnimationFile, PictureFile, LastScore.
 struct ProgramValues {
     // Seeded once at start; every test of the run draws from its one continuing sequence.
     std::unique_ptr<RandomSource> Random;

@@ -22,6 +22,7 @@ class FieldNote;
 // The registration window and main window: the pupil's name, class band and third field, the
 // start of each test, its score and its record in the results log. Creating the window runs
 // the start sequence; closing it releases the question bank.
+// Fixed names: the class, its controls and handlers (FormCreate, Button1Click, ...), PrintResult.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:

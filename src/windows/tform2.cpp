@@ -34,11 +34,11 @@ constexpr int kLongestWaitMilliseconds = 2000;
 
 TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &errors,
                QString pictureFile, QString animationFile)
-    : QDialog(owner), ui(std::make_unique<Ui::Form2>()), Test(test), m_boxes(boxes),
+    : QDialog(owner), m_ui(std::make_unique<Ui::Form2>()), Test(test), m_boxes(boxes),
       m_errors(errors), PictureFile(std::move(pictureFile)), AnimationFile(std::move(animationFile))
 {
     InstallAccessibleInterfaces();
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
     // A single border without a maximise button; the window is shown maximised all the same.
@@ -53,14 +53,14 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     }
     setWindowState(Qt::WindowMaximized);
     setSizeGripEnabled(false);
-    ui->ListBox1->setFocus();
+    m_ui->ListBox1->setFocus();
     // Names for a screen reader; the question label is read by its text, the button by its
     // caption.
-    ui->ListBox1->setAccessibleName(QStringLiteral("Ответы"));
-    ui->Image1->setAccessibleName(QStringLiteral("Фоновый рисунок"));
+    m_ui->ListBox1->setAccessibleName(QStringLiteral("Ответы"));
+    m_ui->Image1->setAccessibleName(QStringLiteral("Фоновый рисунок"));
     m_announcer = new Announcer(this);
     // Only Enter without Shift, Ctrl or Alt answers, also when the button has the focus.
-    ui->Button1->installEventFilter(this);
+    m_ui->Button1->installEventFilter(this);
 
     m_settleTimer.setSingleShot(true);
     connect(&m_settleTimer, &QTimer::timeout, this, [this] {
@@ -68,11 +68,11 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
         update();
     });
 
-    connect(ui->Button1, &QPushButton::clicked, this,
+    connect(m_ui->Button1, &QPushButton::clicked, this,
             [this] { m_errors.Run(this, [this] { Button1Click(); }); });
-    connect(ui->Label1, &TextLabel::doubleClicked, this,
+    connect(m_ui->Label1, &TextLabel::doubleClicked, this,
             [this] { m_errors.Run(this, [this] { Button1Click(); }); });
-    connect(ui->ListBox1, &ListBox::listDoubleClicked, this,
+    connect(m_ui->ListBox1, &ListBox::listDoubleClicked, this,
             [this] { m_errors.Run(this, [this] { Button1Click(); }); });
 
     // An error here is shown, and the window is made all the same.
@@ -83,32 +83,32 @@ TForm2::~TForm2() = default;
 
 ListBox *TForm2::listBox1() const
 {
-    return ui->ListBox1;
+    return m_ui->ListBox1;
 }
 QPushButton *TForm2::button1() const
 {
-    return ui->Button1;
+    return m_ui->Button1;
 }
 TextLabel *TForm2::label1() const
 {
-    return ui->Label1;
+    return m_ui->Label1;
 }
 QWidget *TForm2::animate1() const
 {
-    return ui->Animate1;
+    return m_ui->Animate1;
 }
 PictureBox *TForm2::image1() const
 {
-    return ui->Image1;
+    return m_ui->Image1;
 }
 
 void TForm2::FormCreate()
 {
-    Test.FillAnswerList(*ui->ListBox1);
+    Test.FillAnswerList(*m_ui->ListBox1);
     GifView = new TGifImage(this);
     GifView->setAccessibleName(QStringLiteral("Анимация"));
     // Drawn over the picture and the question, under the list and the button.
-    GifView->stackUnder(ui->ListBox1);
+    GifView->stackUnder(m_ui->ListBox1);
     GifView->show();
     GifView->SetAutoSize(AutoSize::On);
     GifView->SetAnimating(Animation::Off);
@@ -123,21 +123,21 @@ void TForm2::StartTest(std::int32_t questionCount)
 
 void TForm2::ShowQuestion(const QString &question)
 {
-    ui->Label1->setText(question);
+    m_ui->Label1->setText(question);
     // A sighted pupil sees how far the test has come; a screen reader says it with the
     // question. The answer list, where the focus stays, carries the question too, and the
     // announcer has a screen reader speak each new one as it appears.
     const QString place =
         QStringLiteral("Вопрос %1 из %2").arg(AnswersGiven + 1).arg(QuestionsInTest);
-    ui->Label1->setAccessibleDescription(place);
+    m_ui->Label1->setAccessibleDescription(place);
     const QString told = place + QStringLiteral(". ") + WithoutMnemonics(question);
-    ui->ListBox1->setAccessibleDescription(told);
+    m_ui->ListBox1->setAccessibleDescription(told);
     m_announcer->Announce(told);
 }
 
 void TForm2::Button1Click()
 {
-    const int selected = ui->ListBox1->ItemIndex();
+    const int selected = m_ui->ListBox1->ItemIndex();
     if (selected == -1) {
         m_boxes.Show(this, MessageKind::Error, QStringLiteral("Ответ не выбран"));
     } else {
@@ -161,28 +161,28 @@ void TForm2::FormPaint()
 {
     // The left of Animate1 is the once-only flag of the layout. It is set first, so that a
     // paint during this step, or after it failed, finds the layout done.
-    if (ui->Animate1->x() != 0) {
+    if (m_ui->Animate1->x() != 0) {
         return;
     }
-    ui->Animate1->move(10, 10);
+    m_ui->Animate1->move(10, 10);
 
     const int W = width();
     const int H = height();
-    const int A = ui->Animate1->width();
-    const int Bw = ui->Button1->width();
-    const int Bh = ui->Button1->height();
+    const int A = m_ui->Animate1->width();
+    const int Bw = m_ui->Button1->width();
+    const int Bh = m_ui->Button1->height();
 
     if (GifView != nullptr) {
         GifView->move(10, 10);
     }
-    ui->Label1->setGeometry(A + 20, 10, W - A - 30, 200);
-    ui->Button1->move((W - Bw) / 2, H - 10 - Bh);
-    ListBox &list = *ui->ListBox1;
-    list.setGeometry(10, list.y(), W - 20, H - 40 - ui->Label1->height() - Bh);
+    m_ui->Label1->setGeometry(A + 20, 10, W - A - 30, 200);
+    m_ui->Button1->move((W - Bw) / 2, H - 10 - Bh);
+    ListBox &list = *m_ui->ListBox1;
+    list.setGeometry(10, list.y(), W - 20, H - 40 - m_ui->Label1->height() - Bh);
     list.move(10, H - 20 - Bh - list.height());
 
-    ui->Image1->LoadFromFile(PictureFile);
-    ui->Image1->setGeometry(10, 10, list.width(), list.y() - 11);
+    m_ui->Image1->LoadFromFile(PictureFile);
+    m_ui->Image1->setGeometry(10, 10, list.width(), list.y() - 11);
 
     if (GifView != nullptr) {
         GifView->LoadFromFile(AnimationFile);
@@ -238,7 +238,7 @@ void TForm2::RestartSettling()
 void TForm2::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
-    if (ui->Animate1->x() == 0 && !ClientAreaSettled()) {
+    if (m_ui->Animate1->x() == 0 && !ClientAreaSettled()) {
         return; // a paint comes again once the area has settled
     }
     // No modal box may run inside a paint: an error of the layout step is shown right after.
@@ -277,7 +277,7 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
 {
     // The focused button would take Enter with any modifier; the default button answers only
     // plain Enter, wherever the focus is.
-    if (watched == ui->Button1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_ui->Button1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {

@@ -32,6 +32,7 @@ class TextLabel;
 // The creator makes a fresh window for each test, calls StartTest, shows it with exec() and
 // reads the score from the engine afterwards. The window holds no question data: it counts
 // answers. Every event handler runs inside the default error handler.
+// Fixed names: the class, its controls, StartTest and the handlers (FormCreate, FormPaint, ...).
 class TForm2 : public QDialog {
     Q_OBJECT
 
@@ -77,7 +78,8 @@ private:
     bool ClientAreaSettled();
     void RestartSettling();
 
-    std::unique_ptr<Ui::Form2> ui;
+    std::unique_ptr<Ui::Form2> m_ui;
+    // Fixed names: Test, PictureFile, AnimationFile, QuestionsInTest, AnswersGiven, GifView.
     TTest &Test;
     MessageBoxes &m_boxes;
     ErrorHandler &m_errors;
