@@ -6,6 +6,7 @@
 #include "metafile.h"
 #include "metafileerror.h"
 #include "recordreader.h"
+#include "testcolours.h"
 #include "wmfwriter.h"
 
 #include <QBuffer>
@@ -17,7 +18,7 @@ using namespace tavelin;
 
 namespace {
 
-constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+using namespace tavelin::metafiletest;
 
 struct Pixel {
     QPoint at;

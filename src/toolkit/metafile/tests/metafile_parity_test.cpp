@@ -6,6 +6,7 @@
 #include "bytesink.h"
 #include "emfwriter.h"
 #include "metafile.h"
+#include "testcolours.h"
 #include "wmfwriter.h"
 
 #include <QGuiApplication>
@@ -18,19 +19,9 @@ using namespace tavelin;
 
 namespace {
 
+using namespace tavelin::metafiletest;
+
 constexpr int kSide = 120;
-
-constexpr QRgb kRed = 0xFFFF0000;
-constexpr QRgb kGreen = 0xFF00A000;
-constexpr QRgb kBlue = 0xFF0000FF;
-constexpr QRgb kYellow = 0xFFFFFF00;
-constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kWhite = 0xFFFFFFFF;
-
-constexpr std::uint32_t kSrcCopy = 0x00CC0020;
-constexpr std::uint32_t kSrcInvert = 0x00660046;
-constexpr std::uint32_t kPatCopy = 0x00F00021;
-constexpr std::uint32_t kDstInvert = 0x00550009;
 
 // A 2 x 2 bitmap, 24 bits: red and green on top, blue and yellow below; stored bottom row first,
 // or top row first (a negative height) when `topDown`.
@@ -149,7 +140,10 @@ public:
         return E(40, ByteSink().U32(Slot(slot)));
     }
     // The brush in slot 0 and the null pen in slot 1, both selected.
-    Both &SolidNoPen(QRgb color) { return Brush(0, color).Select(0).Pen(1, 5, 0, kBlack).Select(1); }
+    Both &SolidNoPen(QRgb color)
+    {
+        return Brush(0, color).Select(0).Pen(1, 5, 0, kBlack).Select(1);
+    }
 
     // ---- State ----
     Both &SaveDc() { return W(0x001E, {}).E(33, {}); }
@@ -528,7 +522,7 @@ private slots:
             const QList<QPoint> inner{{30, 30}, {90, 30}, {90, 90}, {30, 90}};
             b.SolidNoPen(kRed).PolyPolygon(outer, inner).PolyFillMode(2);
             b.Brush(2, kBlue).Select(2).PolyPolygon({{40, 40}, {80, 40}, {80, 80}, {40, 80}},
-                                                   {{50, 50}, {70, 50}, {70, 70}, {50, 70}});
+                                                    {{50, 50}, {70, 50}, {70, 70}, {50, 70}});
         });
 
         // Fonts and text.
@@ -701,7 +695,9 @@ private slots:
 
         // Clipping.
         row("clip rectangles: intersected, excluded, moved", [](Both &b) {
-            b.SolidNoPen(kRed).IntersectClip(QRect(0, 0, 80, 80)).ExcludeClip(QRect(20, 20, 20, 20));
+            b.SolidNoPen(kRed)
+                .IntersectClip(QRect(0, 0, 80, 80))
+                .ExcludeClip(QRect(20, 20, 20, 20));
             b.OffsetClip(20, 20).Rectangle(QRect(0, 0, kSide, kSide));
         });
     }

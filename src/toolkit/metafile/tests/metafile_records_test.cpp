@@ -4,6 +4,7 @@
 #include "emfwriter.h"
 #include "metafile.h"
 #include "metafileerror.h"
+#include "testcolours.h"
 #include "wmfwriter.h"
 
 #include <QFile>
@@ -19,21 +20,13 @@ using namespace tavelin;
 
 namespace {
 
+using namespace tavelin::metafiletest;
+
 struct Probe {
     QPoint at;
     QColor color;
 };
 using Probes = QList<Probe>;
-
-constexpr QRgb kRed = 0xFFFF0000;
-constexpr QRgb kGreen = 0xFF00A000;
-constexpr QRgb kBlue = 0xFF0000FF;
-constexpr QRgb kYellow = 0xFFFFFF00;
-constexpr QRgb kWhite = 0xFFFFFFFF;
-constexpr QRgb kBlack = 0xFF000000;
-
-constexpr std::uint32_t kSrcCopy = 0x00CC0020;
-constexpr std::uint32_t kPatCopy = 0x00F00021;
 
 // ---- Windows metafile records ----
 
