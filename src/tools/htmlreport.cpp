@@ -125,8 +125,7 @@ table.tests td { white-space: pre-wrap; }
 @page { size: A4; margin: 15mm; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10pt; }
-  section.band { break-before: page; page-break-before: always; }
-  section.tests, section.skipped { break-before: page; page-break-before: always; }
+  section.band + section.band, section.tests { break-before: page; page-break-before: always; }
   thead { display: table-header-group; }
   tr { break-inside: avoid; page-break-inside: avoid; }
   th { background: none; }
@@ -322,7 +321,7 @@ void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t
     const double slot = plotWidth / static_cast<double>(bins);
     const std::string id = "chart" + std::to_string(index + 1);
 
-    out << "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth
+    out << "<svg class=\"chart\" width=\"" << kWidth
         << "\" height=\"" << kHeight << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight
         << "\" role=\"img\" aria-labelledby=\"" << id << "-title " << id << "-desc\">\n<title id=\""
         << id << "-title\">Гистограмма баллов: класс " << band << ", " << questions << ", "
