@@ -68,6 +68,21 @@ std::string Share(double value, std::int64_t best)
     return DecimalText(100.0 * value / static_cast<double>(best)) + std::string(kNbsp) + "%";
 }
 
+// A count as Russian text writes it: from five digits on, thousands apart ("12 345").
+std::string Grouped(std::uint64_t n)
+{
+    const std::string digits = std::to_string(n);
+    if (digits.size() < 5)
+        return digits;
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0)
+            text += kNbsp;
+        text += digits[i];
+    }
+    return text;
+}
+
 // The Russian word for a count: one, few, many ("1 тест", "3 теста", "5 тестов").
 std::string Counted(std::uint64_t n, std::string_view one, std::string_view few,
                     std::string_view many)
@@ -81,7 +96,7 @@ std::string Counted(std::uint64_t n, std::string_view one, std::string_view few,
         else if (units >= 2 && units <= 4)
             word = few;
     }
-    return std::to_string(n) + std::string(kNbsp) + std::string(word);
+    return Grouped(n) + std::string(kNbsp) + std::string(word);
 }
 
 std::string Tests(std::uint64_t n)
@@ -285,7 +300,7 @@ void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t
         out << "<tr><th scope=\"row\">" << what << "</th><td class=\"n\">" << value
             << "</td><td class=\"n\">" << share << "</td></tr>\n";
     };
-    out << "<tr><th scope=\"row\">Тестов</th><td class=\"n\">" << group.tests
+    out << "<tr><th scope=\"row\">Тестов</th><td class=\"n\">" << Grouped(group.tests)
         << "</td><td></td></tr>\n";
     row("Наименьший", std::to_string(group.lowest), Share(group.lowest, group.best));
     row("Медиана", Half(group.twiceMedian), Share(group.twiceMedian / 2.0, group.best));
@@ -315,16 +330,16 @@ void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t
         return low == high ? std::to_string(low) : std::to_string(low) + "–" + std::to_string(high);
     };
 
-    constexpr int kWidth = 520, kHeight = 260, kLeft = 56, kRight = 12, kTop = 16, kBottom = 52;
+    constexpr int kWidth = 560, kHeight = 260, kLeft = 72, kRight = 12, kTop = 16, kBottom = 52;
     const double plotWidth = kWidth - kLeft - kRight;
     const double plotHeight = kHeight - kTop - kBottom;
     const double slot = plotWidth / static_cast<double>(bins);
     const std::string id = "chart" + std::to_string(index + 1);
 
-    out << "<svg class=\"chart\" width=\"" << kWidth
-        << "\" height=\"" << kHeight << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight
-        << "\" role=\"img\" aria-labelledby=\"" << id << "-title " << id << "-desc\">\n<title id=\""
-        << id << "-title\">Гистограмма баллов: класс " << band << ", " << questions << ", "
+    out << "<svg class=\"chart\" width=\"" << kWidth << "\" height=\"" << kHeight
+        << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\" role=\"img\" aria-labelledby=\""
+        << id << "-title " << id << "-desc\">\n<title id=\"" << id
+        << "-title\">Гистограмма баллов: класс " << band << ", " << questions << ", "
         << Tests(group.tests) << "</title>\n<desc id=\"" << id << "-desc\">";
     bool first = true;
     for (std::size_t bin = 0; bin < bins; ++bin) {
@@ -343,13 +358,14 @@ void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t
         if (value)
             out << "<line class=\"grid\" x1=\"" << kLeft << "\" y1=\"" << y << "\" x2=\""
                 << kWidth - kRight << "\" y2=\"" << y << "\"/>\n";
-        out << "<text x=\"" << kLeft - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">" << value
-            << "</text>\n";
+        out << "<text x=\"" << kLeft - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
+            << Grouped(value) << "</text>\n";
         if (top == 0)
             break;
     }
     // Bars, each with its count above it so that no colour is needed to read them.
     const std::size_t labelEvery = (bins + 11) / 12;
+    const bool countsFit = static_cast<double>(std::to_string(tallest).size()) * 7.5 <= slot;
     for (std::size_t bin = 0; bin < bins; ++bin) {
         const double x = kLeft + slot * static_cast<double>(bin);
         const double h =
@@ -358,6 +374,9 @@ void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t
             out << "<rect class=\"bar\" x=\"" << x + slot * 0.1 << "\" y=\""
                 << kTop + plotHeight - h << "\" width=\"" << slot * 0.8 << "\" height=\"" << h
                 << "\"/>\n";
+        }
+        // The count above its bar where it fits; the description holds them all.
+        if (binCounts[bin] && countsFit) {
             out << "<text x=\"" << x + slot / 2 << "\" y=\"" << kTop + plotHeight - h - 3
                 << "\" text-anchor=\"middle\">" << binCounts[bin] << "</text>\n";
         }
@@ -369,7 +388,7 @@ void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t
         << kWidth - kRight << "\" y2=\"" << kTop + plotHeight << "\"/>\n<line class=\"axis\" x1=\""
         << kLeft << "\" y1=\"" << kTop << "\" x2=\"" << kLeft << "\" y2=\"" << kTop + plotHeight
         << "\"/>\n<text x=\"" << kLeft + plotWidth / 2 << "\" y=\"" << kHeight - 8
-        << "\" text-anchor=\"middle\">Баллы</text>\n<text transform=\"translate(14 "
+        << "\" text-anchor=\"middle\">Баллы</text>\n<text transform=\"translate(16 "
         << kTop + plotHeight / 2 << ") rotate(-90)\" text-anchor=\"middle\">Число тестов</text>\n"
         << "</svg>\n</div>\n";
 }

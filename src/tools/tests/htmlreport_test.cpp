@@ -242,7 +242,9 @@ TEST(HtmlReport, MediansCountRepeatedScores)
 
 TEST(HtmlReport, BeyondTheTableLimitOnlyTheSummaryAndChartsAreShown)
 {
-    for (const std::size_t tests : {HtmlReport::kTableLimit, HtmlReport::kTableLimit + 1}) {
+    static_assert(HtmlReport::kTableLimit == 20000);
+    for (const auto &[tests, written] : std::vector<std::pair<std::size_t, std::string>>{
+             {20000, "20" + kNbsp + "000"}, {20001, "20" + kNbsp + "001"}}) {
         HtmlReport report({"big.log"});
         for (std::size_t i = 0; i < tests; ++i)
             report.Add(0, Scored("6-7", 5, static_cast<std::int32_t>(i % 6)));
@@ -252,8 +254,8 @@ TEST(HtmlReport, BeyondTheTableLimitOnlyTheSummaryAndChartsAreShown)
         EXPECT_EQ(page.str().find("<table class=\"tests\">") != std::string::npos, shown) << tests;
         EXPECT_EQ(page.str().find("id=\"table-left-out\"") != std::string::npos, !shown) << tests;
         EXPECT_EQ(Occurrences(page.str(), "<svg "), 1u);
-        EXPECT_NE(page.str().find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">" +
-                                  std::to_string(tests) + "</td>"),
+        EXPECT_NE(page.str().find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">" + written +
+                                  "</td>"),
                   std::string::npos);
     }
 }
