@@ -399,7 +399,7 @@ void HtmlReport::WriteTable(std::ostream &out) const
     if (m_tests > kTableLimit) {
         out << "<p class=\"note\" id=\"table-left-out\">В журнал"
             << (m_logNames.size() == 1 ? "е " : "ах ") << Tests(m_tests) << ": больше "
-            << kTableLimit
+            << Grouped(kTableLimit)
             << ", поэтому страница показывает только сводку и гистограммы, без таблицы тестов. "
                "Таблицу всех тестов даёт выгрузка CSV.</p>\n</section>\n";
         return;
