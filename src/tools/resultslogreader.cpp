@@ -33,9 +33,18 @@ try : m_path(path), m_parser(path) {
 
 bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes)
 {
+    return Next(record, notes, {});
+}
+
+bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes,
+                            const ResultsLogParser::NoteSink &also)
+{
     try {
-        return m_parser.Next(record, m_line,
-                             [&notes](const ResultsLogNote &note) { notes.Add(NoteText(note)); });
+        return m_parser.Next(record, m_line, [&notes, &also](const ResultsLogNote &note) {
+            notes.Add(NoteText(note));
+            if (also)
+                also(note);
+        });
     } catch (const InOutError &error) {
         throw ToolError("cannot read " + m_path + ": " + error.message());
     }

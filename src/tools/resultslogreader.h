@@ -18,6 +18,8 @@ public:
     // The next whole record; false at the end of the log. Raises ToolError when the log cannot
     // be read.
     bool Next(ResultRecord &record, NoteList &notes);
+    // The same, with each note also handed, as the parser gives it, to `also`.
+    bool Next(ResultRecord &record, NoteList &notes, const ResultsLogParser::NoteSink &also);
     // The line the record last read begins on, counted from 1.
     std::size_t line() const { return m_line; }
 

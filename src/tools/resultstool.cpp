@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "fileio.h"
+#include "htmlreport.h"
 #include "replacingfile.h"
 #include "resultslogreader.h"
 #include "resultssummary.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr std::string_view kHelp = R"(Usage:
   tavelin-results LOG [--csv | --tsv] [--summary] [-o FILE]
                       [--no-bom] [--no-protect]
+  tavelin-results LOG... --html [-o FILE]
   tavelin-results --version
 
 Tavelin appends a record of eight lines to its results log after every test.
@@ -36,6 +38,14 @@ one row per test, with the columns of the log's own labels:
                 link is followed and the file it leads to is replaced)
                 instead of standard output. FILE may also be a device such as
                 /dev/stdout, or a FIFO that is being read.
+  --html        instead of a table, one web page (UTF-8, in Russian) that any
+                browser opens and prints without anything else: per class band
+                and number of questions the number of tests, the lowest,
+                median, mean and highest score, the best possible score and
+                each as a share of it, a histogram of the scores, then every
+                test and the records that were skipped. Several logs may be
+                given; the page takes them all. Beyond 20000 tests the page
+                shows the summary and histograms only.
   --no-bom      the table is UTF-8 and starts with a byte order mark, which
                 lets spreadsheet programs recognise it and show Cyrillic
                 correctly; leave the mark out for other programs.
@@ -101,9 +111,9 @@ void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    const CommandLine line(
-        args, {"-o"},
-        {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom", "--no-protect"});
+    const CommandLine line(args, {"-o"},
+                           {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom",
+                            "--no-protect", "--html"});
     if (line.Has("--version")) {
         out << "tavelin-results " << TAVELIN_VERSION << "\n";
         return static_cast<int>(ExitCode::Fine);
@@ -111,6 +121,16 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     if (line.Has("--help") || line.Has("-h")) {
         out << kHelp;
         return static_cast<int>(ExitCode::Fine);
+    }
+    if (line.Has("--html")) {
+        for (std::string_view table : {"--csv", "--tsv", "--summary", "--no-bom", "--no-protect"}) {
+            if (line.Has(table))
+                throw ToolError("--html makes a page, not a table: leave out " + std::string(table),
+                                ErrorKind::Usage);
+        }
+        if (line.operands().empty())
+            throw ToolError("usage: tavelin-results LOG... --html [-o FILE]", ErrorKind::Usage);
+        return RunHtmlReport(line.operands(), line.Value("-o"), out, err);
     }
     if (line.operands().size() != 1)
         throw ToolError("usage: tavelin-results LOG [--csv | --tsv] [-o FILE]", ErrorKind::Usage);

@@ -1,0 +1,502 @@
+#include "htmlreport.h"
+
+#include "classbands.h"
+#include "cp1251.h"
+#include "fileio.h"
+#include "notelist.h"
+#include "replacingfile.h"
+#include "resultslogreader.h"
+#include "toolerror.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tavelin::tools {
+namespace {
+
+// The class bands in their natural order; any other label sorts after them.
+int BandRank(std::string_view band)
+{
+    const int level = ClassBands::LevelOf(band);
+    return level ? level - 1 : ClassBands::kLevels;
+}
+
+void AppendEscaped(std::string &out, char32_t c, std::string_view utf8)
+{
+    switch (c) {
+    case '&':
+        out += "&amp;";
+        return;
+    case '<':
+        out += "&lt;";
+        return;
+    case '>':
+        out += "&gt;";
+        return;
+    case '"':
+        out += "&quot;";
+        return;
+    case '\'':
+        out += "&#39;";
+        return;
+    default:
+        break;
+    }
+    if ((c < 0x20 && c != '\t') || (c >= 0x7F && c < 0xA0))
+        out += "\xEF\xBF\xBD"; // U+FFFD: a control character has no place in the page's text
+    else
+        out += utf8;
+}
+
+std::string Half(std::int64_t twice)
+{
+    const std::int64_t magnitude = twice < 0 ? -twice : twice;
+    std::string text = (twice < 0 ? "-" : "") + std::to_string(magnitude / 2);
+    if (magnitude % 2)
+        text += ",5";
+    return text;
+}
+
+constexpr std::string_view kNbsp = "\xC2\xA0";
+
+// A share of the best possible score, "—" when the best is not known.
+std::string Share(double value, std::int64_t best)
+{
+    if (best <= 0)
+        return "—";
+    return DecimalText(100.0 * value / static_cast<double>(best)) + std::string(kNbsp) + "%";
+}
+
+// A count as Russian text writes it: from five digits on, thousands apart ("12 345").
+std::string Grouped(std::uint64_t n)
+{
+    const std::string digits = std::to_string(n);
+    if (digits.size() < 5)
+        return digits;
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0)
+            text += kNbsp;
+        text += digits[i];
+    }
+    return text;
+}
+
+// The Russian word for a count: one, few, many ("1 тест", "3 теста", "5 тестов").
+std::string Counted(std::uint64_t n, std::string_view one, std::string_view few,
+                    std::string_view many)
+{
+    const std::uint64_t tens = n % 100;
+    const std::uint64_t units = n % 10;
+    std::string_view word = many;
+    if (tens < 11 || tens > 14) {
+        if (units == 1)
+            word = one;
+        else if (units >= 2 && units <= 4)
+            word = few;
+    }
+    return Grouped(n) + std::string(kNbsp) + std::string(word);
+}
+
+std::string Tests(std::uint64_t n)
+{
+    return Counted(n, "тест", "теста", "тестов");
+}
+
+// A step for the count axis: 1, 2 or 5 times a power of ten, giving at most five steps.
+std::uint64_t AxisStep(std::uint64_t top)
+{
+    std::uint64_t power = 1;
+    for (;;) {
+        for (std::uint64_t factor : {1, 2, 5}) {
+            if (top <= 5 * factor * power)
+                return factor * power;
+        }
+        power *= 10;
+    }
+}
+
+constexpr std::string_view kStyle = R"(
+body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #000;
+  background: #fff; margin: 2em auto; max-width: 60em; padding: 0 1em; line-height: 1.4; }
+h1 { font-size: 1.6em; margin-bottom: 0.2em; }
+h2 { font-size: 1.3em; border-bottom: 2px solid #000; margin-top: 2em; }
+h3 { font-size: 1.1em; margin-bottom: 0.3em; }
+table { border-collapse: collapse; margin: 0.5em 0 1em; }
+th, td { border: 1px solid #444; padding: 0.2em 0.5em; vertical-align: top; }
+th { background: #e6e6e6; text-align: left; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+.group { display: flex; flex-wrap: wrap; gap: 1em 2em; align-items: flex-start;
+  break-inside: avoid; page-break-inside: avoid; }
+.group table { flex: none; }
+svg.chart { flex: none; max-width: 100%; height: auto; }
+svg.chart text { font-family: inherit; font-size: 12px; fill: #000; }
+svg.chart .bar { fill: #777; stroke: #000; stroke-width: 1; }
+svg.chart .axis { stroke: #000; stroke-width: 1.5; }
+svg.chart .grid { stroke: #bbb; stroke-width: 1; stroke-dasharray: 3 3; }
+p.note { border-left: 4px solid #000; padding-left: 0.6em; }
+table.tests td { white-space: pre-wrap; }
+@page { size: A4; margin: 15mm; }
+@media print {
+  body { margin: 0; max-width: none; font-size: 10pt; }
+  section.band + section.band, section.tests { break-before: page; page-break-before: always; }
+  thead { display: table-header-group; }
+  tr { break-inside: avoid; page-break-inside: avoid; }
+  th { background: none; }
+}
+)";
+
+} // namespace
+
+std::string HtmlTextUtf8(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t c = 0;
+        std::size_t length = DecodeUtf8(utf8, pos, c);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++pos;
+            continue;
+        }
+        AppendEscaped(out, c, utf8.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
+
+std::string HtmlText(std::string_view cp1251)
+{
+    return HtmlTextUtf8(Cp1251ToUtf8(cp1251));
+}
+
+std::string DecimalText(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", std::round(value * 10.0) / 10.0);
+    std::string text = buffer;
+    if (text == "-0.0")
+        text = "0.0";
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+HtmlReport::HtmlReport(std::vector<std::string> logNames)
+{
+    for (const std::string &name : logNames)
+        m_logNames.push_back(IsValidUtf8(name) ? name : Cp1251ToUtf8(name));
+}
+
+void HtmlReport::Add(std::size_t log, const ResultRecord &record)
+{
+    Figures &group = m_groups[{BandRank(record.ClassBand), record.ClassBand, record.QuestionCount}];
+    if (group.tests == 0) {
+        group.classBand = record.ClassBand;
+        group.questionCount = record.QuestionCount;
+        group.lowest = group.highest = record.Score;
+        group.best = ClassBands::BestPossibleScore(ClassBands::LevelOf(record.ClassBand),
+                                                   record.QuestionCount);
+    }
+    ++group.tests;
+    group.sum += record.Score;
+    group.lowest = std::min(group.lowest, record.Score);
+    group.highest = std::max(group.highest, record.Score);
+    ++group.counts[record.Score];
+
+    ++m_tests;
+    if (m_tests <= kTableLimit) {
+        m_rows.push_back({log, record});
+    } else if (!m_rows.empty()) {
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+    }
+}
+
+void HtmlReport::AddNote(std::size_t log, const ResultsLogNote &note)
+{
+    ++m_noteCount;
+    if (m_notes.size() < kNotesShown)
+        m_notes.push_back({log, note});
+}
+
+std::vector<HtmlReport::Figures> HtmlReport::Groups() const
+{
+    std::vector<Figures> groups;
+    for (const auto &[key, stored] : m_groups) {
+        Figures group = stored;
+        // The median: the middle score, or the sum of the two middle ones for an even count.
+        const std::uint64_t below = (group.tests - 1) / 2;
+        const std::uint64_t above = group.tests / 2;
+        std::uint64_t seen = 0;
+        std::optional<std::int32_t> low;
+        std::optional<std::int32_t> high;
+        for (const auto &[score, count] : group.counts) {
+            if (!low && seen + count > below)
+                low = score;
+            if (!high && seen + count > above) {
+                high = score;
+                break;
+            }
+            seen += count;
+        }
+        group.twiceMedian = std::int64_t(*low) + *high;
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+void HtmlReport::Write(std::ostream &out) const
+{
+    out << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Результаты тестирования</title>\n<style>"
+        << kStyle << "</style>\n</head>\n<body>\n<h1>Результаты тестирования</h1>\n";
+
+    out << "<p>" << (m_logNames.size() == 1 ? "Журнал: " : "Журналы: ");
+    for (std::size_t i = 0; i < m_logNames.size(); ++i)
+        out << (i ? ", " : "") << "<code>" << HtmlTextUtf8(m_logNames[i]) << "</code>";
+    out << ". Всего " << Tests(m_tests) << ".</p>\n";
+
+    if (m_tests == 0) {
+        out << "<p class=\"note\" id=\"empty\">В журнале пока нет ни одного теста.</p>\n";
+    } else {
+        out << "<p>Для каждого класса и числа вопросов: наименьший, средний и наибольший "
+               "результат и их доля от наилучшего возможного (все ответы верны).</p>\n";
+        const std::vector<Figures> groups = Groups();
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            const bool newBand = i == 0 || groups[i].classBand != groups[i - 1].classBand;
+            if (newBand) {
+                if (i)
+                    out << "</section>\n";
+                out << "<section class=\"band\">\n<h2>Класс " << HtmlText(groups[i].classBand)
+                    << "</h2>\n";
+            }
+            WriteGroup(out, groups[i], i);
+        }
+        out << "</section>\n";
+        WriteTable(out);
+    }
+    WriteNotes(out);
+    out << "</body>\n</html>\n";
+}
+
+void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t index) const
+{
+    const std::string band = HtmlText(group.classBand);
+    const std::string questions =
+        Counted(static_cast<std::uint64_t>(std::max<std::int32_t>(group.questionCount, 0)),
+                "вопрос", "вопроса", "вопросов");
+    const double mean = static_cast<double>(group.sum) / static_cast<double>(group.tests);
+
+    out << "<h3>"
+        << (group.questionCount < 0 ? std::to_string(group.questionCount) + " вопросов" : questions)
+        << "</h3>\n<div class=\"group\">\n<table class=\"figures\">\n"
+           "<thead><tr><th></th><th>Баллы</th><th>Доля от наилучшего</th></tr></thead>\n<tbody>\n";
+    auto row = [&out](std::string_view what, const std::string &value, const std::string &share) {
+        out << "<tr><th scope=\"row\">" << what << "</th><td class=\"n\">" << value
+            << "</td><td class=\"n\">" << share << "</td></tr>\n";
+    };
+    out << "<tr><th scope=\"row\">Тестов</th><td class=\"n\">" << Grouped(group.tests)
+        << "</td><td></td></tr>\n";
+    row("Наименьший", std::to_string(group.lowest), Share(group.lowest, group.best));
+    row("Медиана", Half(group.twiceMedian), Share(group.twiceMedian / 2.0, group.best));
+    row("Среднее", DecimalText(mean), Share(mean, group.best));
+    row("Наибольший", std::to_string(group.highest), Share(group.highest, group.best));
+    row("Наилучший возможный", group.best > 0 ? std::to_string(group.best) : "неизвестен",
+        group.best > 0 ? "100" + std::string(kNbsp) + "%" : "—");
+    out << "</tbody>\n</table>\n";
+
+    // The histogram: one bar per score while they are few, else bins of equal width, over the
+    // scores from 0 (or the lowest, if below) to the best possible (or the highest, if above).
+    const std::int64_t from = std::min<std::int64_t>(0, group.lowest);
+    const std::int64_t to = std::max<std::int64_t>(group.best, group.highest);
+    const std::int64_t span = to - from + 1;
+    const std::int64_t width = span <= 30 ? 1 : (span + 19) / 20;
+    const std::size_t bins = static_cast<std::size_t>((span + width - 1) / width);
+    std::vector<std::uint64_t> binCounts(bins, 0);
+    for (const auto &[score, count] : group.counts)
+        binCounts[static_cast<std::size_t>((score - from) / width)] += count;
+    const std::uint64_t tallest = *std::max_element(binCounts.begin(), binCounts.end());
+    const std::uint64_t step = AxisStep(tallest);
+    const std::uint64_t top = (tallest + step - 1) / step * step;
+
+    auto binLabel = [&](std::size_t bin) {
+        const std::int64_t low = from + static_cast<std::int64_t>(bin) * width;
+        const std::int64_t high = std::min(low + width - 1, to);
+        return low == high ? std::to_string(low) : std::to_string(low) + "–" + std::to_string(high);
+    };
+
+    constexpr int kWidth = 560, kHeight = 260, kLeft = 72, kRight = 12, kTop = 16, kBottom = 52;
+    const double plotWidth = kWidth - kLeft - kRight;
+    const double plotHeight = kHeight - kTop - kBottom;
+    const double slot = plotWidth / static_cast<double>(bins);
+    const std::string id = "chart" + std::to_string(index + 1);
+
+    out << "<svg class=\"chart\" width=\"" << kWidth << "\" height=\"" << kHeight
+        << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\" role=\"img\" aria-labelledby=\""
+        << id << "-title " << id << "-desc\">\n<title id=\"" << id
+        << "-title\">Гистограмма баллов: класс " << band << ", " << questions << ", "
+        << Tests(group.tests) << "</title>\n<desc id=\"" << id << "-desc\">";
+    bool first = true;
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        if (!binCounts[bin])
+            continue;
+        out << (first ? "баллы " : "; баллы ") << binLabel(bin) << ": " << Tests(binCounts[bin]);
+        first = false;
+    }
+    out << (first ? "нет тестов" : "") << ".</desc>\n";
+
+    // Grid and count axis.
+    for (std::uint64_t value = 0; value <= top; value += step) {
+        const double y =
+            kTop + plotHeight -
+            plotHeight * static_cast<double>(value) / static_cast<double>(top ? top : 1);
+        if (value)
+            out << "<line class=\"grid\" x1=\"" << kLeft << "\" y1=\"" << y << "\" x2=\""
+                << kWidth - kRight << "\" y2=\"" << y << "\"/>\n";
+        out << "<text x=\"" << kLeft - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
+            << Grouped(value) << "</text>\n";
+        if (top == 0)
+            break;
+    }
+    // Bars, each with its count above it so that no colour is needed to read them.
+    const std::size_t labelEvery = (bins + 11) / 12;
+    const bool countsFit = static_cast<double>(std::to_string(tallest).size()) * 7.5 <= slot;
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        const double x = kLeft + slot * static_cast<double>(bin);
+        const double h =
+            top ? plotHeight * static_cast<double>(binCounts[bin]) / static_cast<double>(top) : 0;
+        if (binCounts[bin]) {
+            out << "<rect class=\"bar\" x=\"" << x + slot * 0.1 << "\" y=\""
+                << kTop + plotHeight - h << "\" width=\"" << slot * 0.8 << "\" height=\"" << h
+                << "\"/>\n";
+        }
+        // The count above its bar where it fits; the description holds them all.
+        if (binCounts[bin] && countsFit) {
+            out << "<text x=\"" << x + slot / 2 << "\" y=\"" << kTop + plotHeight - h - 3
+                << "\" text-anchor=\"middle\">" << binCounts[bin] << "</text>\n";
+        }
+        if (bin % labelEvery == 0)
+            out << "<text x=\"" << x + slot / 2 << "\" y=\"" << kTop + plotHeight + 16
+                << "\" text-anchor=\"middle\">" << binLabel(bin) << "</text>\n";
+    }
+    out << "<line class=\"axis\" x1=\"" << kLeft << "\" y1=\"" << kTop + plotHeight << "\" x2=\""
+        << kWidth - kRight << "\" y2=\"" << kTop + plotHeight << "\"/>\n<line class=\"axis\" x1=\""
+        << kLeft << "\" y1=\"" << kTop << "\" x2=\"" << kLeft << "\" y2=\"" << kTop + plotHeight
+        << "\"/>\n<text x=\"" << kLeft + plotWidth / 2 << "\" y=\"" << kHeight - 8
+        << "\" text-anchor=\"middle\">Баллы</text>\n<text transform=\"translate(16 "
+        << kTop + plotHeight / 2 << ") rotate(-90)\" text-anchor=\"middle\">Число тестов</text>\n"
+        << "</svg>\n</div>\n";
+}
+
+void HtmlReport::WriteTable(std::ostream &out) const
+{
+    out << "<section class=\"tests\">\n<h2>Все тесты</h2>\n";
+    if (m_tests > kTableLimit) {
+        out << "<p class=\"note\" id=\"table-left-out\">В журнал"
+            << (m_logNames.size() == 1 ? "е " : "ах ") << Tests(m_tests) << ": больше "
+            << Grouped(kTableLimit)
+            << ", поэтому страница показывает только сводку и гистограммы, без таблицы тестов. "
+               "Таблицу всех тестов даёт выгрузка CSV.</p>\n</section>\n";
+        return;
+    }
+    const bool several = m_logNames.size() > 1;
+    out << "<table class=\"tests\">\n<thead><tr>";
+    if (several)
+        out << "<th>Журнал</th>";
+    out << "<th>Дата</th><th>Время</th><th>Ф.И.О.</th><th>Класс</th><th>ЮГП</th>"
+           "<th>Вопросов</th><th>Результат</th><th>Доля от наилучшего</th></tr></thead>\n<tbody>\n";
+    for (const Row &row : m_rows) {
+        const ResultRecord &r = row.record;
+        out << "<tr>";
+        if (several)
+            out << "<td>" << HtmlTextUtf8(m_logNames[row.log]) << "</td>";
+        const std::int64_t best =
+            ClassBands::BestPossibleScore(ClassBands::LevelOf(r.ClassBand), r.QuestionCount);
+        out << "<td>" << HtmlText(r.Date) << "</td><td>" << HtmlText(r.Time) << "</td><td>"
+            << HtmlText(r.Name) << "</td><td>" << HtmlText(r.ClassBand) << "</td><td>"
+            << HtmlText(r.ThirdField) << "</td><td class=\"n\">" << r.QuestionCount
+            << "</td><td class=\"n\">" << r.Score << "</td><td class=\"n\">" << Share(r.Score, best)
+            << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n</section>\n";
+}
+
+void HtmlReport::WriteNotes(std::ostream &out) const
+{
+    if (m_noteCount == 0)
+        return;
+    out << "<section class=\"skipped\">\n<h2>Пропущено при чтении</h2>\n"
+           "<p>Эти записи и строки журнала не вошли в сводку и таблицу.</p>\n"
+           "<table class=\"skipped\">\n<thead><tr><th>Журнал</th><th>Строка</th><th>Что</th>"
+           "<th>Подробности</th></tr></thead>\n<tbody>\n";
+    for (const Note &entry : m_notes) {
+        const ResultsLogNote &note = entry.note;
+        std::string lines = std::to_string(note.FirstLine);
+        if (note.LastLine > note.FirstLine)
+            lines += "–" + std::to_string(note.LastLine);
+        std::string_view what;
+        switch (note.kind) {
+        case ResultsLogNote::Kind::StrayLines:
+            what = "строки вне записей пропущены";
+            break;
+        case ResultsLogNote::Kind::TextBeforeRecord:
+            what = "текст перед записью отброшен";
+            break;
+        case ResultsLogNote::Kind::DamagedRecord:
+            what = "повреждённая запись пропущена";
+            break;
+        case ResultsLogNote::Kind::TextAfterEndMark:
+            what = "текст после знака конца файла (байт 26) не прочитан";
+            break;
+        }
+        out << "<tr><td>" << HtmlTextUtf8(m_logNames[entry.log]) << "</td><td class=\"n\">" << lines
+            << "</td><td>" << what << "</td><td>" << HtmlTextUtf8(note.Detail) << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+    if (m_noteCount > m_notes.size())
+        out << "<p>…и ещё " << m_noteCount - m_notes.size() << ".</p>\n";
+    out << "</section>\n";
+}
+
+int RunHtmlReport(const std::vector<std::string> &logs, const std::optional<std::string> &output,
+                  std::ostream &out, std::ostream &err)
+{
+    for (const std::string &log : logs) {
+        if (output && SameFile(log, *output))
+            throw ToolError("the page must not replace the results log " + log);
+        RequireRegularInput(log);
+    }
+    HtmlReport report(logs);
+    std::vector<NoteList> notes(logs.size());
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        ResultsLogReader log(logs[i]);
+        ResultRecord record;
+        while (log.Next(record, notes[i],
+                        [&report, i](const ResultsLogNote &note) { report.AddNote(i, note); }))
+            report.Add(i, record);
+    }
+    if (output) {
+        ReplacingFile file(*output);
+        report.Write(file.stream());
+        file.Commit();
+    } else {
+        report.Write(out);
+        FinishOutput(out, "standard output");
+    }
+    bool clean = true;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        for (const std::string &note : notes[i].shown)
+            err << logs[i] << ", " << note << "\n";
+        if (notes[i].total > notes[i].shown.size())
+            err << "... and " << notes[i].total - notes[i].shown.size() << " more\n";
+        clean = clean && notes[i].empty();
+    }
+    return static_cast<int>(clean ? ExitCode::Fine : ExitCode::Problems);
+}
+
+} // namespace tavelin::tools

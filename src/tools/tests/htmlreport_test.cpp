@@ -1,0 +1,295 @@
+#include "cp1251.h"
+#include "htmlreport.h"
+#include "tempdir.h"
+#include "toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tavelin::tools {
+namespace {
+
+using testing::TempDir;
+
+const std::string kNbsp = "\xC2\xA0";
+
+struct Entry {
+    std::string name;
+    std::string classBand = "6-7";
+    std::string count = "10";
+    std::string score = "7";
+    std::string date = "01.02.2024";
+    std::string time = "09:15:00";
+};
+
+// A record as the program writes it, Windows-1251 with CR LF; `leaveOut` drops a line (1 to 8).
+std::string Record(const Entry &e, std::size_t leaveOut = 0)
+{
+    const std::string lines[] = {"Дата  : " + e.date,
+                                 "Время : " + e.time,
+                                 "Ф.И.О.: " + e.name,
+                                 "Класс : " + e.classBand,
+                                 "ЮГП   : 5А",
+                                 "Количество вопросов: " + e.count,
+                                 "Результат          : " + e.score,
+                                 std::string(46, '-')};
+    std::string utf8;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (i + 1 != leaveOut)
+            utf8 += lines[i] + "\r\n";
+    }
+    return *Utf8ToCp1251(utf8);
+}
+
+ResultRecord Scored(std::string band, std::int32_t count, std::int32_t score)
+{
+    ResultRecord record;
+    record.Name = "Ученик";
+    record.ClassBand = std::move(band);
+    record.QuestionCount = count;
+    record.Score = score;
+    return record;
+}
+
+// One row of a band's figures as the page shows it.
+std::string FigureRow(const std::string &what, const std::string &value, const std::string &share)
+{
+    return "<tr><th scope=\"row\">" + what + "</th><td class=\"n\">" + value +
+           "</td><td class=\"n\">" + share + "</td></tr>";
+}
+
+std::string Percent(const std::string &value)
+{
+    return value + kNbsp + "%";
+}
+
+std::size_t Occurrences(const std::string &text, const std::string &what)
+{
+    std::size_t n = 0;
+    for (std::size_t pos = text.find(what); pos != std::string::npos;
+         pos = text.find(what, pos + what.size()))
+        ++n;
+    return n;
+}
+
+// Class 6-7 with three tests (odd: the middle score), 8-9 with only a damaged record, 10-11 with
+// four (even: the mean of the middle two), a name that holds markup, in that order.
+std::string KnownLog()
+{
+    return Record({.name = "Иванов Пётр", .score = "7"}) +
+           Record({.name = "Петров <b>& \"Вася\" 'В'", .score = "4"}) +
+           Record({.name = "Сидорова Анна", .score = "9"}) +
+           Record({.name = "Повреждённый", .classBand = "8-9"}, 4) +
+           Record({.name = "Кузнецова Мария", .classBand = "10-11", .score = "20"}) +
+           Record({.name = "Смирнов Олег", .classBand = "10-11", .score = "15"}) +
+           Record({.name = "Орлов Иван", .classBand = "10-11", .score = "25"}) +
+           Record({.name = "Волков Дмитрий", .classBand = "10-11", .score = "11"});
+}
+
+TEST(HtmlReport, KnownFiguresPerClassBandWithSharesOfTheBest)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", KnownLog());
+    const ToolRun run = ToolRun::Results({log, "--html"});
+    EXPECT_EQ(run.code, 1) << run.err; // the damaged record is reported
+    const std::string &page = run.out;
+
+    // 6-7, 10 questions: best 10; scores 4, 7, 9.
+    for (const std::string &row :
+         {FigureRow("Наименьший", "4", Percent("40,0")), FigureRow("Медиана", "7", Percent("70,0")),
+          FigureRow("Среднее", "6,7", Percent("66,7")),
+          FigureRow("Наибольший", "9", Percent("90,0")),
+          FigureRow("Наилучший возможный", "10", Percent("100")),
+          // 10-11, 10 questions: best 1 + 2 + 3 * 8 = 27; scores 11, 15, 20, 25.
+          FigureRow("Наименьший", "11", Percent("40,7")),
+          FigureRow("Медиана", "17,5", Percent("64,8")),
+          FigureRow("Среднее", "17,8", Percent("65,7")),
+          FigureRow("Наибольший", "25", Percent("92,6")),
+          FigureRow("Наилучший возможный", "27", Percent("100"))})
+        EXPECT_NE(page.find(row), std::string::npos) << row;
+    EXPECT_NE(page.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">3</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">4</td>"),
+              std::string::npos);
+
+    // One section and one chart per band present, in the bands' order; 8-9 has none.
+    const std::size_t first = page.find("<h2>Класс 6-7</h2>");
+    const std::size_t second = page.find("<h2>Класс 10-11</h2>");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_EQ(page.find("Класс 8-9"), std::string::npos);
+    EXPECT_EQ(Occurrences(page, "<section class=\"band\">"), 2u);
+    EXPECT_EQ(Occurrences(page, "<svg "), 2u);
+    EXPECT_NE(page.find("<title id=\"chart2-title\">Гистограмма баллов: класс 10-11, 10" + kNbsp +
+                        "вопросов, 4" + kNbsp + "теста</title>"),
+              std::string::npos);
+    EXPECT_NE(page.find("баллы 4: 1" + kNbsp + "тест; баллы 7: 1" + kNbsp + "тест; баллы 9: 1" +
+                        kNbsp + "тест."),
+              std::string::npos);
+
+    // The tests in the log's order, each with its share of the best.
+    std::size_t at = 0;
+    for (const char *name :
+         {"Иванов Пётр", "Петров &lt;b&gt;&amp; &quot;Вася&quot; &#39;В&#39;", "Сидорова Анна",
+          "Кузнецова Мария", "Смирнов Олег", "Орлов Иван", "Волков Дмитрий"}) {
+        const std::size_t next = page.find(std::string("<td>") + name + "</td>", at);
+        ASSERT_NE(next, std::string::npos) << name;
+        at = next;
+    }
+    EXPECT_NE(page.find("<td class=\"n\">10</td><td class=\"n\">20</td><td class=\"n\">" +
+                        Percent("74,1") + "</td>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("\"Вася\""), std::string::npos);
+
+    // The damaged record with the line number the terminal gets too.
+    EXPECT_NE(run.err.find("line 25: damaged record skipped"), std::string::npos) << run.err;
+    EXPECT_NE(page.find("<td class=\"n\">25</td><td>повреждённая запись пропущена</td>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("Повреждённый"), std::string::npos);
+}
+
+TEST(HtmlReport, ThePageNeedsNothingFromOutside)
+{
+    TempDir dir;
+    const ToolRun run = ToolRun::Results({dir.Write("results.log", KnownLog()), "--html"});
+    const std::string &page = run.out;
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""),
+              std::string::npos);
+    for (const char *outside : {"<script", "<link", "<img", "src=", "href=", "url(", "@import"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    EXPECT_TRUE(IsValidUtf8(page));
+    EXPECT_NE(page.find("@media print"), std::string::npos);
+}
+
+TEST(HtmlReport, AnEmptyLogSaysThereAreNoTestsYet)
+{
+    TempDir dir;
+    const ToolRun run = ToolRun::Results({dir.Write("results.log", ""), "--html"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("В журнале пока нет ни одного теста."), std::string::npos);
+    EXPECT_EQ(run.out.find("<svg"), std::string::npos);
+    EXPECT_EQ(run.out.find("<table"), std::string::npos);
+}
+
+TEST(HtmlReport, SeveralLogsMakeOnePageInTheirOrder)
+{
+    TempDir dir;
+    const std::string a = dir.Write("room1.log", Record({.name = "Первый", .score = "2"}) +
+                                                     Record({.name = "Второй", .score = "3"}));
+    const std::string b = dir.Write("room2.log", Record({.name = "Третий", .score = "5"}) +
+                                                     Record({.name = "Четвёртый"}, 7));
+    const std::string output = dir.File("report.html");
+    const ToolRun run = ToolRun::Results({a, b, "--html", "-o", output});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("room2.log, line 9: damaged record skipped"), std::string::npos)
+        << run.err;
+    const std::string page = dir.Read("report.html");
+    EXPECT_NE(page.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">3</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find(FigureRow("Медиана", "3", Percent("30,0"))), std::string::npos);
+    EXPECT_NE(page.find("<th>Журнал</th><th>Дата</th>"), std::string::npos);
+    const std::size_t first =
+        page.find("<tr><td>" + a + "</td><td>01.02.2024</td><td>09:15:00</td><td>Первый</td>");
+    const std::size_t third =
+        page.find("<tr><td>" + b + "</td><td>01.02.2024</td><td>09:15:00</td><td>Третий</td>");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(first, page.find("<td>Второй</td>"));
+    EXPECT_LT(page.find("<td>Второй</td>"), third);
+    EXPECT_NE(page.find("<tr><td>" + b + "</td><td class=\"n\">9</td>"), std::string::npos);
+}
+
+TEST(HtmlReport, ATextTheProgramDoesNotKnowAsAClassBandIsEscapedAndHasNoBest)
+{
+    TempDir dir;
+    const ToolRun run = ToolRun::Results(
+        {dir.Write("results.log", Record({.name = "Ира", .classBand = "<i>5</i>", .score = "3"})),
+         "--html"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("<h2>Класс &lt;i&gt;5&lt;/i&gt;</h2>"), std::string::npos);
+    EXPECT_NE(run.out.find(FigureRow("Наилучший возможный", "неизвестен", "—")), std::string::npos);
+    EXPECT_NE(run.out.find(FigureRow("Медиана", "3", "—")), std::string::npos);
+    EXPECT_EQ(run.out.find("<i>"), std::string::npos);
+}
+
+TEST(HtmlReport, MediansCountRepeatedScores)
+{
+    struct Case {
+        std::vector<std::int32_t> scores;
+        std::int64_t twiceMedian;
+    };
+    for (const Case &c : std::vector<Case>{{{5}, 10},
+                                           {{5, 5, 5, 1}, 10},
+                                           {{1, 2}, 3},
+                                           {{-3, 4, 4, 9, 9, 9}, 13},
+                                           {{2, 2, 8, 8}, 10}}) {
+        HtmlReport report({"x.log"});
+        for (std::int32_t score : c.scores)
+            report.Add(0, Scored("8-9", 4, score));
+        const auto groups = report.Groups();
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].twiceMedian, c.twiceMedian) << ::testing::PrintToString(c.scores);
+        EXPECT_EQ(groups[0].best, 7); // 1 + 2 * 3
+    }
+}
+
+TEST(HtmlReport, BeyondTheTableLimitOnlyTheSummaryAndChartsAreShown)
+{
+    static_assert(HtmlReport::kTableLimit == 20000);
+    for (const auto &[tests, written] : std::vector<std::pair<std::size_t, std::string>>{
+             {20000, "20" + kNbsp + "000"}, {20001, "20" + kNbsp + "001"}}) {
+        HtmlReport report({"big.log"});
+        for (std::size_t i = 0; i < tests; ++i)
+            report.Add(0, Scored("6-7", 5, static_cast<std::int32_t>(i % 6)));
+        std::ostringstream page;
+        report.Write(page);
+        const bool shown = tests <= HtmlReport::kTableLimit;
+        EXPECT_EQ(page.str().find("<table class=\"tests\">") != std::string::npos, shown) << tests;
+        EXPECT_EQ(page.str().find("id=\"table-left-out\"") != std::string::npos, !shown) << tests;
+        EXPECT_EQ(Occurrences(page.str(), "<svg "), 1u);
+        EXPECT_NE(page.str().find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">" + written +
+                                  "</td>"),
+                  std::string::npos);
+    }
+}
+
+TEST(HtmlReport, CommandLinesThatMakeNoPage)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", KnownLog());
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{log, "--html", "--csv"},
+                                               {log, "--html", "--summary"},
+                                               {"--html"},
+                                               {log, "--html", "-o", log},
+                                               {log, dir.File("missing.log"), "--html"}}) {
+        const ToolRun run = ToolRun::Results(args);
+        EXPECT_EQ(run.code, 2) << args.size();
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err, "");
+    }
+    EXPECT_EQ(dir.Read("results.log"), KnownLog());
+}
+
+TEST(HtmlReport, TextsAreEscapedAndControlCharactersReplaced)
+{
+    EXPECT_EQ(HtmlTextUtf8("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&#39;");
+    EXPECT_EQ(HtmlText(*Utf8ToCp1251("Ёж\t")), "Ёж\t");
+    EXPECT_EQ(HtmlText(std::string("a\x01"
+                                   "b\x98",
+                                   4)),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+    EXPECT_EQ(DecimalText(17.75), "17,8");
+    EXPECT_EQ(DecimalText(-0.04), "0,0");
+}
+
+} // namespace
+} // namespace tavelin::tools
