@@ -122,10 +122,18 @@ pump(0.3)
 # the bus: xdotool types letters missing from the keyboard map by remapping a key, which a
 # run of them can overtake.)
 name_field.queryEditableText().setTextContents("Иванов ")
-subprocess.run(["xdotool", "type", "ү"], check=True)
-pump(0.5)
-check("name field after a refused character", name_field.queryText().getText(0, -1), "Иванов ")
 reason = "Знак «ү» не вводится: журнал результатов не может его записать."
+# On a busy machine the remapped key can be lost before it reaches the window: type it again
+# (it is refused every time) until the refusal is said, a few times at most.
+for attempt in range(4):
+    subprocess.run(["xdotool", "type", "ү"], check=True)
+    end = time.monotonic() + 5
+    while time.monotonic() < end and name_field.description != reason:
+        pump(0.2)
+        name_field.clear_cache()
+    if name_field.description == reason:
+        break
+check("name field after a refused character", name_field.queryText().getText(0, -1), "Иванов ")
 check("name field's description", name_field.description, reason)
 notes = [n for n in children(form1, pyatspi.ROLE_NOTIFICATION)
          if n.getState().contains(pyatspi.STATE_SHOWING)]
