@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct BankReport {
     bool textAfterLastQuestion = false;
     std::int32_t answerListCount = 0;
     std::int32_t answersInFile = 0; // entries actually present; fewer when the file ends early
+    // Lines with text that follow the answer list's last entry, which the program never reads.
+    std::int32_t linesAfterAnswers = 0;
+    // How the answer list is saved, where the program reads it otherwise than it looks: a UTF-8
+    // byte order mark, LF-only line ends, UTF-8 text. One plain sentence each.
+    std::vector<std::string> answerListSaving;
     std::array<ClassBandFigures, 3> bands;
 
     // Of the questions present in the file: ordinals (0-based) with an empty or blank text.
@@ -43,6 +49,11 @@ struct BankReport {
     // The section (1 to 6) of a question ordinal.
     int SectionOf(std::int32_t ordinal) const;
 };
+
+// What is wrong with how an answer list's bytes are saved, read as the program reads them
+// (Windows-1251, lines ended by CR or CR LF): a UTF-8 byte order mark, lines ended by LF alone,
+// text that is UTF-8. Empty when it is saved in the program's form.
+std::vector<std::string> AnswerListSaving(std::string_view bytes);
 
 // Loads a question file and an answer list with the program's own loader and reports what a
 // teacher needs to know before the bank goes into use.

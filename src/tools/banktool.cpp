@@ -8,6 +8,7 @@
 #include "configurationfile.h"
 #include "fileio.h"
 #include "replacingfile.h"
+#include "setupcheck.h"
 #include "textreader.h"
 #include "toolerror.h"
 
@@ -21,6 +22,7 @@ constexpr std::string_view kHelp = R"(Usage:
   tavelin-bank unpack QUESTIONFILE [-o SOURCE] [--encoding utf-8|windows-1251]
   tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]
   tavelin-bank config [INIFILE] [--value NAME]
+  tavelin-bank check-config [INIFILE]
   tavelin-bank --version
 
 Tavelin keeps its questions in a scrambled question file, so that pupils cannot
@@ -80,6 +82,21 @@ config [INIFILE] [--value NAME]
   blank lines, so an empty line 4 shifts the lines after it. The file is
   Windows-1251; paths are shown as file names in UTF-8. With --value NAME only
   that value is written, unquoted, for use in a script.
+
+check-config [INIFILE]
+  Checks a room's set-up before the pupils arrive: reads the configuration
+  file (tavelin.ini in the current folder unless INIFILE is given) exactly as
+  Tavelin does at start and reports, line by line and naming each file:
+  a file saved in UTF-8, with a byte order mark or with LF-only line ends (it
+  must be Windows-1251 with CR LF); blanks around a name, which Tavelin keeps;
+  files that are missing, not regular files or unreadable; a results log that
+  does not exist or cannot be appended to (nothing is written to it); the
+  bank and its answer list as "check" reports them, with the question count
+  against every class band; an animation that is not a GIF picture and a
+  background picture whose extension or first bytes are not .bmp, .ico, .gif,
+  .wmf or .emf. Relative names are taken from INIFILE's folder, the folder
+  Tavelin is started in. Exits with 0 only when a pupil's test would run and
+  be recorded.
 
 FILES
   The files read must be regular files: a device, a FIFO or a socket is
@@ -224,6 +241,15 @@ int Config(const CommandLine &line, std::ostream &out)
     return ShowConfiguration(path, line.Value("--value"), out);
 }
 
+int CheckConfig(const CommandLine &line, std::ostream &out)
+{
+    if (line.operands().size() > 2)
+        throw ToolError("usage: tavelin-bank check-config [INIFILE]", ErrorKind::Usage);
+    Refuse(line, {"-o", "--encoding", "--count", "--value"}, "check-config");
+    const std::string path = line.operands().size() == 2 ? line.operands()[1] : kConfigurationFile;
+    return static_cast<int>(CheckSetup(path, out));
+}
+
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     const CommandLine line(args, {"-o", "--encoding", "--count", "--value"},
@@ -246,9 +272,11 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return Check(line, out);
     if (command == "config")
         return Config(line, out);
-    throw ToolError(command.empty() ? "say what to do: pack, unpack, check or config"
+    if (command == "check-config")
+        return CheckConfig(line, out);
+    throw ToolError(command.empty() ? "say what to do: pack, unpack, check, config or check-config"
                                     : "unknown command \"" + command +
-                                          "\": use pack, unpack, check or config",
+                                          "\": use pack, unpack, check, config or check-config",
                     ErrorKind::Usage);
 }
 
