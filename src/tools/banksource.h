@@ -31,7 +31,9 @@ struct SourceProblems {
 };
 
 // A question bank as a teacher writes it: one question a line, "section<TAB>answer<TAB>text",
-// blank lines and lines starting with "#" ignored. Turns it into the scrambled question file the
+// blank lines and lines starting with "#" ignored, or as a spreadsheet saves it: fields in quotes
+// (a doubled quote inside standing for one), comments in quotes, empty columns after the text,
+// rows of empty cells, UTF-16 with a byte order mark. Turns it into the scrambled question file the
 // program reads.
 class BankSource {
 public:
@@ -43,8 +45,9 @@ public:
     // to be used. A source in UTF-16 is refused as a whole.
     bool Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems);
 
-    // The encoding the source was read in.
+    // The encoding the source was read in; a UTF-16 source reads as UTF-8.
     SourceEncoding encoding() const { return m_encoding; }
+    bool readAsUtf16() const { return m_utf16; }
     std::size_t questionCount() const { return m_questions.size(); }
     const QuestionFile::SectionCounts &sectionCounts() const { return m_sectionCounts; }
 
@@ -52,6 +55,23 @@ public:
     // section (in source order within a section), each as a scrambled text line and a scrambled
     // answer line; Windows-1251, every line ended with CR LF.
     void WriteQuestionFile(std::ostream &out) const;
+
+    // One field of a source line: its text with the quotes a spreadsheet puts around it taken
+    // off, and where each of its bytes stood in the line, for the columns of a message.
+    struct Field {
+        std::string text;
+        std::size_t start = 0; // offset in the line of the field's first byte
+        std::size_t end = 0;   // offset in the line of the tab after it, or the line's end
+        bool quoted = false;
+        std::vector<std::size_t> at; // quoted only: the line offset of each byte of `text`
+
+        std::size_t Offset(std::size_t i) const
+        {
+            if (!quoted)
+                return start + i;
+            return i < at.size() ? at[i] : end;
+        }
+    };
 
 private:
     struct Question {
@@ -62,10 +82,12 @@ private:
     };
 
     void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems);
-    bool ParseText(std::string_view line, std::size_t start, std::size_t lineNumber,
+    bool ParseText(const Field &field, std::string_view line, std::size_t lineNumber,
                    SourceProblems &problems);
 
     SourceEncoding m_encoding = SourceEncoding::Detect;
+    bool m_utf16 = false;
+    std::vector<Field> m_fields; // the fields of the line being read, kept for their memory
     std::string m_texts;
     std::vector<Question> m_questions;
     QuestionFile::SectionCounts m_sectionCounts{};

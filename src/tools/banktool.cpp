@@ -43,16 +43,20 @@ THE SOURCE
   Blank lines and lines starting with "#" are ignored. For example:
       # section, answer, text
       1	3	Сколько будет 2 + 2?
-  Every field is taken as it stands; quotes are not removed. From a
-  spreadsheet, save as tab-separated text in UTF-8 with no text delimiter
-  (no quotes).
+  From a spreadsheet, save the sheet as tab-separated text, in UTF-8,
+  Windows-1251 or as Unicode text. Such files are read as the spreadsheet
+  wrote them: a field that begins with a quote ends at its closing quote, and
+  a doubled quote inside it is one quote; a quoted "#" line is a comment;
+  empty columns after the text and rows of empty cells are ignored. A quote
+  anywhere else in a field is part of the text.
 
 pack SOURCE -o QUESTIONFILE
   Builds the question file. The source may be in UTF-8 or in Windows-1251:
   valid UTF-8 is read as UTF-8, anything else as Windows-1251, unless
-  --encoding says which. A source with some lines in UTF-8 and others not is
-  a mistake (named at its first line that is not UTF-8), and so is a source
-  in UTF-16. The questions are written section by section, in
+  --encoding says which; UTF-16 with a byte order mark (Unicode text) is
+  read as such. A source with some lines in UTF-8 and others not is a mistake
+  (named at its first line that is not UTF-8), and so is UTF-16 without a
+  byte order mark. The questions are written section by section, in
   their source order within a section. Every mistake is reported with its line
   and column (counted in characters from 1), and then nothing is written; a
   question file of that name is replaced only once the new one is complete.
@@ -181,7 +185,10 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     for (auto count : bank.sectionCounts())
         report << " " << count;
     report << " (source read as "
-           << (bank.encoding() == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251") << ")\n";
+           << (bank.readAsUtf16()                        ? "UTF-16"
+               : bank.encoding() == SourceEncoding::Utf8 ? "UTF-8"
+                                                         : "Windows-1251")
+           << ")\n";
     return static_cast<int>(ExitCode::Fine);
 }
 
