@@ -1,5 +1,6 @@
 #include "bankchecker.h"
 
+#include "banksource.h"
 #include "classbands.h"
 #include "cp1251.h"
 #include "fileio.h"
@@ -91,8 +92,14 @@ std::string Questions(std::int64_t count)
 
 std::string Where(const BankReport &report, std::int32_t ordinal)
 {
-    return "question " + std::to_string(ordinal + 1) + " (section " +
-           std::to_string(report.SectionOf(ordinal)) + ")";
+    std::string where = "question " + std::to_string(ordinal + 1) + " (section " +
+                        std::to_string(report.SectionOf(ordinal));
+    const auto q = static_cast<std::size_t>(ordinal);
+    if (q < report.sourceLines.size()) {
+        where += ", " + report.sourceName + " line " + std::to_string(report.sourceLines[q]) +
+                 ": \"" + report.sourceTextStarts[q] + "\"";
+    }
+    return where + ")";
 }
 
 template<typename T, typename Describe>
@@ -252,10 +259,54 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     return report;
 }
 
+void BankChecker::AttachSource(BankReport &report, const std::string &questionFile,
+                               const std::string &sourcePath)
+{
+    BankSource source;
+    SourceProblems problems;
+    if (!source.Parse(ReadWholeFile(sourcePath), SourceEncoding::Detect, problems)) {
+        const SourceProblem &first = problems.shown.front();
+        throw ToolError(sourcePath +
+                        (first.line ? ", line " + std::to_string(first.line) + ", column " +
+                                          std::to_string(first.column)
+                                    : std::string()) +
+                        ": " + first.message + " (pack tells every mistake)");
+    }
+    const QuestionFile file(questionFile);
+    const std::vector<BankSource::Placed> placed = source.QuestionsInFileOrder();
+    if (source.sectionCounts() != file.sectionCounts()) {
+        report.sourceMismatch = sourcePath + " does not give " + questionFile +
+                                ": their section counts differ (pack it again?)";
+        return;
+    }
+    for (std::size_t q = 0; q < placed.size(); ++q) {
+        const auto ordinal = static_cast<std::int32_t>(q);
+        if (q >= static_cast<std::size_t>(file.questionsInFile()) ||
+            placed[q].text != file.Text(ordinal) ||
+            std::to_string(placed[q].answer) !=
+                QuestionFile::Descramble(file.StoredAnswer(ordinal),
+                                         QuestionFile::AnswerShift(ordinal))) {
+            report.sourceMismatch = sourcePath + " does not give " + questionFile + ": line " +
+                                    std::to_string(placed[q].line) + " differs from question " +
+                                    std::to_string(q + 1) + " (pack it again?)";
+            return;
+        }
+    }
+    report.sourceName = sourcePath;
+    for (const BankSource::Placed &question : placed) {
+        report.sourceLines.push_back(question.line);
+        report.sourceTextStarts.push_back(Start(Cp1251ToUtf8(question.text)));
+    }
+}
+
 ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t> questionCount,
                             std::ostream &out)
 {
     std::size_t problems = 0;
+    if (!report.sourceMismatch.empty()) {
+        out << report.sourceMismatch << "; questions are named by their place in the file.\n";
+        ++problems;
+    }
     out << "Sections 1 to 6:";
     for (auto count : report.sectionCounts)
         out << " " << count;

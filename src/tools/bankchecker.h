@@ -46,6 +46,15 @@ struct BankReport {
     // Pairs of question ordinals: a question and the first one with the same text.
     std::vector<std::pair<std::int32_t, std::int32_t>> duplicates;
 
+    // With the source the question file was packed from: its name, and for each question
+    // ordinal its source line and the start of its text (UTF-8), so that questions are named as
+    // the teacher finds them. Empty without a source, or when the source does not give this file;
+    // `sourceMismatch` then says why.
+    std::string sourceName;
+    std::vector<std::size_t> sourceLines;
+    std::vector<std::string> sourceTextStarts;
+    std::string sourceMismatch;
+
     // The section (1 to 6) of a question ordinal.
     int SectionOf(std::int32_t ordinal) const;
 };
@@ -61,6 +70,12 @@ class BankChecker {
 public:
     // Raises ToolError when either file cannot be read or its counts are not usable.
     static BankReport Check(const std::string &questionFile, const std::string &answerListFile);
+
+    // Names the questions of `report` by their lines in the source at `sourcePath`, after making
+    // sure that the source gives the question file the report was made from. Raises ToolError
+    // when the source cannot be read or has mistakes.
+    static void AttachSource(BankReport &report, const std::string &questionFile,
+                             const std::string &sourcePath);
 
     // Writes the report for a teacher. With a question count, also says whether every class band
     // can serve a test of that length. Problems when anything is wrong.

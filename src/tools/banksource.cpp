@@ -185,8 +185,8 @@ void AppendUtf8(std::string &out, char32_t c)
     }
 }
 
-// A source in UTF-16 with its byte order mark, as UTF-8. A unit that cannot be read (half a
-// surrogate pair, an odd last byte) is a mistake at its line and column.
+} // namespace
+
 bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &problems)
 {
     const bool bigEndian = bytes.starts_with("\xFE\xFF");
@@ -226,16 +226,14 @@ bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &prob
     return true;
 }
 
-} // namespace
-
 namespace {
 
 // Splits a line at its tabs. A field that begins with a quote is quoted as spreadsheets quote
 // it: it ends at the quote that closes it, a doubled quote inside stands for one, and tabs inside
 // belong to the text. A quote anywhere else is text. Returns false, with the mistake, when a
 // quoted field is not closed on its line or text follows its closing quote.
-bool SplitFields(std::string_view line, std::vector<BankSource::Field> &fields,
-                 const std::function<void(std::size_t, std::string)> &fail)
+bool SplitLineFields(std::string_view line, std::vector<BankSource::Field> &fields,
+                     const std::function<void(std::size_t, std::string)> &fail)
 {
     fields.clear();
     std::size_t pos = 0;
@@ -368,7 +366,7 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
         return ColumnAt(line, offset, m_encoding);
     };
     std::vector<Field> &fields = m_fields;
-    if (!SplitFields(line, fields, [&](std::size_t at, std::string message) {
+    if (!SplitLineFields(line, fields, [&](std::size_t at, std::string message) {
             problems.Add(lineNumber, column(at), std::move(message));
         }))
         return;
@@ -441,7 +439,7 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
     if (!ParseText(fields[2], line, lineNumber, problems) || !good)
         return;
     m_questions.push_back({offset, m_texts.size() - offset, static_cast<std::int32_t>(answer),
-                           static_cast<int>(section)});
+                           static_cast<int>(section), lineNumber});
     ++m_sectionCounts[static_cast<std::size_t>(section - 1)];
 }
 
@@ -495,10 +493,14 @@ bool BankSource::ParseText(const Field &field, std::string_view line, std::size_
     return true;
 }
 
-void BankSource::WriteQuestionFile(std::ostream &out) const
+bool BankSource::SplitFields(std::string_view line, std::vector<Field> &fields,
+                             const std::function<void(std::size_t, std::string)> &fail)
 {
-    std::string chunk = QuestionFile::CountsLine(m_sectionCounts) + "\r\n";
+    return SplitLineFields(line, fields, fail);
+}
 
+std::vector<std::uint32_t> BankSource::FileOrder() const
+{
     // A stable counting sort by section: each question's place in the file.
     std::array<std::size_t, kSections> next{};
     for (int s = 1; s < kSections; ++s) {
@@ -509,6 +511,26 @@ void BankSource::WriteQuestionFile(std::ostream &out) const
     for (std::size_t i = 0; i < m_questions.size(); ++i)
         order[next[static_cast<std::size_t>(m_questions[i].section - 1)]++] =
             static_cast<std::uint32_t>(i);
+    return order;
+}
+
+std::vector<BankSource::Placed> BankSource::QuestionsInFileOrder() const
+{
+    std::vector<Placed> placed;
+    placed.reserve(m_questions.size());
+    for (std::uint32_t i : FileOrder()) {
+        const Question &question = m_questions[i];
+        placed.push_back({question.line,
+                          std::string_view(m_texts).substr(question.offset, question.length),
+                          question.answer});
+    }
+    return placed;
+}
+
+void BankSource::WriteQuestionFile(std::ostream &out) const
+{
+    std::string chunk = QuestionFile::CountsLine(m_sectionCounts) + "\r\n";
+    const std::vector<std::uint32_t> order = FileOrder();
 
     for (std::size_t q = 0; q < order.size(); ++q) {
         const Question &question = m_questions[order[q]];

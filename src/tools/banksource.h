@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ struct SourceProblems {
 
     void Add(std::size_t line, std::size_t column, std::string message);
 };
+
+// True when `bytes` begin with a UTF-16 byte order mark, as "Unicode text" from a spreadsheet.
+inline bool HasUtf16ByteOrderMark(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// A source in UTF-16 with its byte order mark, as UTF-8. A unit that cannot be read (half a
+// surrogate pair, an odd last byte) is a mistake at its line and column; the result is then false.
+bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &problems);
 
 // A question bank as a teacher writes it: one question a line, "section<TAB>answer<TAB>text",
 // blank lines and lines starting with "#" ignored, or as a spreadsheet saves it: fields in quotes
@@ -56,6 +67,15 @@ public:
     // answer line; Windows-1251, every line ended with CR LF.
     void WriteQuestionFile(std::ostream &out) const;
 
+    // A question as the question file holds it, by its ordinal there: its source line and its
+    // Windows-1251 text.
+    struct Placed {
+        std::size_t line = 0;
+        std::string_view text;
+        std::int32_t answer = 0;
+    };
+    std::vector<Placed> QuestionsInFileOrder() const;
+
     // One field of a source line: its text with the quotes a spreadsheet puts around it taken
     // off, and where each of its bytes stood in the line, for the columns of a message.
     struct Field {
@@ -73,13 +93,22 @@ public:
         }
     };
 
+    // Splits a source line into its fields, spreadsheet quotes taken off; `fail` is called with
+    // the byte offset and the message of a mistake, and the result is then false.
+    static bool SplitFields(std::string_view line, std::vector<Field> &fields,
+                            const std::function<void(std::size_t, std::string)> &fail);
+
 private:
     struct Question {
         std::size_t offset = 0; // of the Windows-1251 text in m_texts
         std::size_t length = 0;
         std::int32_t answer = 0;
         int section = 0;
+        std::size_t line = 0; // in the source, from 1
     };
+
+    // The questions' places in the question file: source index by question ordinal.
+    std::vector<std::uint32_t> FileOrder() const;
 
     void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems);
     bool ParseText(const Field &field, std::string_view line, std::size_t lineNumber,
