@@ -244,6 +244,20 @@ void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string
         return;
     }
     ::close(fd);
+    // A log an editor saved again in UTF-8 would get Windows-1251 records among UTF-8 ones.
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(Resolved(cp1251), kMaxInputBytes);
+    } catch (const ToolError &) {
+        // Whether it can be read is for the export to say; the program only appends.
+    }
+    if (HasEightBit(bytes) && IsValidUtf8(bytes.substr(0, bytes.find('\x1a')))) {
+        Problem(where, "results log " + Quoted(cp1251) +
+                           " is saved in UTF-8; the program appends its records in "
+                           "Windows-1251, which would mix the two. Save it back as "
+                           "Windows-1251");
+        return;
+    }
     Fine(where, "results log " + Quoted(cp1251) + " can be appended to");
 }
 

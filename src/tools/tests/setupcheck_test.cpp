@@ -114,6 +114,11 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
              .replace(Room::Ini().find("log.txt"), 7, "journal.txt"),
          {"line 3: results log \"journal.txt\" does not exist; the program appends to it and "
           "never creates it. Create it as an empty file"}},
+        {"a results log saved again in UTF-8",
+         Room::Ini("Ответы.txt", "4", "fon.bmp")
+             .replace(Room::Ini().find("log.txt"), 7, "utf8log.txt"),
+         {"line 3: results log \"utf8log.txt\" is saved in UTF-8; the program appends its "
+          "records in Windows-1251, which would mix the two. Save it back as Windows-1251"}},
         {"a test too long for two bands",
          Room::Ini("Ответы.txt", "5"),
          {"  A test of 5 questions: too long for class band 8-9 (largest test 4), 10-11 "
@@ -137,6 +142,7 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
     for (const auto &row : rows) {
         Room room;
         room.dir.Write("anim.bmp", kGif);
+        room.dir.Write("utf8log.txt", "Дата  : 01.02.2024\r\n");
         room.dir.Write("fon.png", "\x89PNG\r\n\x1a\n");
         const ToolRun run = room.Check(row.bytes);
         EXPECT_EQ(run.code, 1) << row.mistake << "\n" << run.out << run.err;
