@@ -1,7 +1,9 @@
 #include "bankchecker.h"
 
+#include "banksource.h"
 #include "classbands.h"
 #include "cp1251.h"
+#include "fileio.h"
 #include "questionfile.h"
 #include "textreader.h"
 #include "ttest.h"
@@ -40,14 +42,20 @@ void ScanQuestionFile(const std::string &path, BankReport &report)
     report.textAfterLastQuestion = file.textAfterLastQuestion();
 }
 
-// Reads the answer list's count and sees how many of its entries the file really holds.
+// Reads the answer list's count and sees how many of its entries the file really holds, and
+// whether text follows them.
 void ScanAnswerList(const std::string &path, BankReport &report)
 {
     TextReader file(path);
     std::int32_t count = 0;
     if (!file.ReadInteger(count) || count < 0) {
-        throw ToolError(path + " is not an answer list: it must begin with the number of "
-                               "entries, a whole number of 0 or more");
+        std::string why;
+        for (const std::string &saving : report.answerListSaving)
+            why += " " + saving;
+        throw ToolError(path +
+                        " is not an answer list: it must begin with the number of "
+                        "entries, a whole number of 0 or more" +
+                        (why.empty() ? "" : "." + why));
     }
     file.SkipLine();
     std::int32_t present = 0;
@@ -56,6 +64,25 @@ void ScanAnswerList(const std::string &path, BankReport &report)
         ++present;
     }
     report.answersInFile = present;
+    std::string line;
+    while (!file.AtEnd()) {
+        file.ReadLine(line);
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            ++report.linesAfterAnswers;
+    }
+}
+
+// The first characters of a text, for a message.
+std::string Start(std::string_view utf8)
+{
+    constexpr std::size_t kShownChars = 40;
+    std::size_t pos = 0;
+    for (std::size_t chars = 0; pos < utf8.size() && chars < kShownChars; ++chars) {
+        char32_t c = 0;
+        const std::size_t n = DecodeUtf8(utf8, pos, c);
+        pos += n ? n : 1;
+    }
+    return std::string(utf8.substr(0, pos)) + (pos < utf8.size() ? "..." : "");
 }
 
 std::string Questions(std::int64_t count)
@@ -65,8 +92,14 @@ std::string Questions(std::int64_t count)
 
 std::string Where(const BankReport &report, std::int32_t ordinal)
 {
-    return "question " + std::to_string(ordinal + 1) + " (section " +
-           std::to_string(report.SectionOf(ordinal)) + ")";
+    std::string where = "question " + std::to_string(ordinal + 1) + " (section " +
+                        std::to_string(report.SectionOf(ordinal));
+    const auto q = static_cast<std::size_t>(ordinal);
+    if (q < report.sourceLines.size()) {
+        where += ", " + report.sourceName + " line " + std::to_string(report.sourceLines[q]) +
+                 ": \"" + report.sourceTextStarts[q] + "\"";
+    }
+    return where + ")";
 }
 
 template<typename T, typename Describe>
@@ -87,6 +120,42 @@ void PrintList(std::ostream &out, const std::string &title, const std::vector<T>
 
 } // namespace
 
+std::vector<std::string> AnswerListSaving(std::string_view bytes)
+{
+    std::vector<std::string> notes;
+    const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        notes.push_back("It begins with a UTF-8 byte order mark (bytes EF BB BF), which the "
+                        "program reads as text before the count.");
+    }
+    bool loneLf = false;
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos && !loneLf;
+         i = text.find('\n', i + 1))
+        loneLf = i == 0 || text[i - 1] != '\r';
+    if (loneLf) {
+        notes.push_back("Its lines end with LF alone: the program ends a line only at CR or CR "
+                        "LF, so to it those lines are one.");
+    }
+    const bool eightBit = std::any_of(text.begin(), text.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (eightBit && IsValidUtf8(text)) {
+        std::string_view sample = text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+        std::size_t at = 0;
+        while (at < sample.size() && static_cast<unsigned char>(sample[at]) < 0x80)
+            ++at;
+        const std::size_t lineStart = sample.find_last_of("\r\n", at);
+        sample = sample.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+        sample = sample.substr(0, sample.find_first_of("\r\n"));
+        notes.push_back("It looks like UTF-8: the program reads Windows-1251 and would show \"" +
+                        Start(sample) + "\" as \"" + Start(Cp1251ToUtf8(sample)) + "\".");
+    }
+    if (!notes.empty()) {
+        notes.push_back("Save it as Windows-1251 with CR LF line ends, or write it from a plain "
+                        "list with \"tavelin-bank answers\".");
+    }
+    return notes;
+}
+
 int BankReport::SectionOf(std::int32_t ordinal) const
 {
     std::int64_t end = 0;
@@ -105,6 +174,11 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
         ScanQuestionFile(questionFile, report);
     } catch (const InOutError &error) {
         throw ToolError("cannot read " + questionFile + ": " + error.message());
+    }
+    try {
+        report.answerListSaving = AnswerListSaving(ReadWholeFile(answerListFile, kMaxInputBytes));
+    } catch (const ToolError &) {
+        // The program's reader says in its own words why it cannot be read.
     }
     try {
         ScanAnswerList(answerListFile, report);
@@ -185,10 +259,54 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     return report;
 }
 
+void BankChecker::AttachSource(BankReport &report, const std::string &questionFile,
+                               const std::string &sourcePath)
+{
+    BankSource source;
+    SourceProblems problems;
+    if (!source.Parse(ReadWholeFile(sourcePath), SourceEncoding::Detect, problems)) {
+        const SourceProblem &first = problems.shown.front();
+        throw ToolError(sourcePath +
+                        (first.line ? ", line " + std::to_string(first.line) + ", column " +
+                                          std::to_string(first.column)
+                                    : std::string()) +
+                        ": " + first.message + " (pack tells every mistake)");
+    }
+    const QuestionFile file(questionFile);
+    const std::vector<BankSource::Placed> placed = source.QuestionsInFileOrder();
+    if (source.sectionCounts() != file.sectionCounts()) {
+        report.sourceMismatch = sourcePath + " does not give " + questionFile +
+                                ": their section counts differ (pack it again?)";
+        return;
+    }
+    for (std::size_t q = 0; q < placed.size(); ++q) {
+        const auto ordinal = static_cast<std::int32_t>(q);
+        if (q >= static_cast<std::size_t>(file.questionsInFile()) ||
+            placed[q].text != file.Text(ordinal) ||
+            std::to_string(placed[q].answer) !=
+                QuestionFile::Descramble(file.StoredAnswer(ordinal),
+                                         QuestionFile::AnswerShift(ordinal))) {
+            report.sourceMismatch = sourcePath + " does not give " + questionFile + ": line " +
+                                    std::to_string(placed[q].line) + " differs from question " +
+                                    std::to_string(q + 1) + " (pack it again?)";
+            return;
+        }
+    }
+    report.sourceName = sourcePath;
+    for (const BankSource::Placed &question : placed) {
+        report.sourceLines.push_back(question.line);
+        report.sourceTextStarts.push_back(Start(Cp1251ToUtf8(question.text)));
+    }
+}
+
 ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t> questionCount,
                             std::ostream &out)
 {
     std::size_t problems = 0;
+    if (!report.sourceMismatch.empty()) {
+        out << report.sourceMismatch << "; questions are named by their place in the file.\n";
+        ++problems;
+    }
     out << "Sections 1 to 6:";
     for (auto count : report.sectionCounts)
         out << " " << count;
@@ -208,6 +326,20 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
     if (report.answersInFile < report.answerListCount) {
         out << "The answer list ends after " << report.answersInFile << " of its "
             << report.answerListCount << " entries: the program shows the missing ones empty.\n";
+        ++problems;
+    }
+    if (report.linesAfterAnswers > 0) {
+        out << report.linesAfterAnswers
+            << (report.linesAfterAnswers == 1 ? " line follows" : " lines follow")
+            << " the answer list's last entry; the program does not read "
+            << (report.linesAfterAnswers == 1 ? "it" : "them")
+            << " (is the count at its top too small?).\n";
+        ++problems;
+    }
+    if (!report.answerListSaving.empty()) {
+        out << "The answer list is not saved in the program's form:\n";
+        for (const std::string &note : report.answerListSaving)
+            out << "  " << note << "\n";
         ++problems;
     }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct BankReport {
     bool textAfterLastQuestion = false;
     std::int32_t answerListCount = 0;
     std::int32_t answersInFile = 0; // entries actually present; fewer when the file ends early
+    // Lines with text that follow the answer list's last entry, which the program never reads.
+    std::int32_t linesAfterAnswers = 0;
+    // How the answer list is saved, where the program reads it otherwise than it looks: a UTF-8
+    // byte order mark, LF-only line ends, UTF-8 text. One plain sentence each.
+    std::vector<std::string> answerListSaving;
     std::array<ClassBandFigures, 3> bands;
 
     // Of the questions present in the file: ordinals (0-based) with an empty or blank text.
@@ -40,9 +46,23 @@ struct BankReport {
     // Pairs of question ordinals: a question and the first one with the same text.
     std::vector<std::pair<std::int32_t, std::int32_t>> duplicates;
 
+    // With the source the question file was packed from: its name, and for each question
+    // ordinal its source line and the start of its text (UTF-8), so that questions are named as
+    // the teacher finds them. Empty without a source, or when the source does not give this file;
+    // `sourceMismatch` then says why.
+    std::string sourceName;
+    std::vector<std::size_t> sourceLines;
+    std::vector<std::string> sourceTextStarts;
+    std::string sourceMismatch;
+
     // The section (1 to 6) of a question ordinal.
     int SectionOf(std::int32_t ordinal) const;
 };
+
+// What is wrong with how an answer list's bytes are saved, read as the program reads them
+// (Windows-1251, lines ended by CR or CR LF): a UTF-8 byte order mark, lines ended by LF alone,
+// text that is UTF-8. Empty when it is saved in the program's form.
+std::vector<std::string> AnswerListSaving(std::string_view bytes);
 
 // Loads a question file and an answer list with the program's own loader and reports what a
 // teacher needs to know before the bank goes into use.
@@ -50,6 +70,12 @@ class BankChecker {
 public:
     // Raises ToolError when either file cannot be read or its counts are not usable.
     static BankReport Check(const std::string &questionFile, const std::string &answerListFile);
+
+    // Names the questions of `report` by their lines in the source at `sourcePath`, after making
+    // sure that the source gives the question file the report was made from. Raises ToolError
+    // when the source cannot be read or has mistakes.
+    static void AttachSource(BankReport &report, const std::string &questionFile,
+                             const std::string &sourcePath);
 
     // Writes the report for a teacher. With a question count, also says whether every class band
     // can serve a test of that length. Problems when anything is wrong.

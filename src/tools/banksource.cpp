@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -164,6 +165,126 @@ std::optional<MixedEncoding> FindMixedEncoding(std::string_view bytes)
     return found;
 }
 
+// Appends a code point to UTF-8 text.
+void AppendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &problems)
+{
+    const bool bigEndian = bytes.starts_with("\xFE\xFF");
+    const auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    utf8.clear();
+    utf8.reserve(bytes.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t at = 2; at < bytes.size(); ++column) {
+        const auto fail = [&](const std::string &what) {
+            problems.Add(line, column, "not valid UTF-16 (" + what + ")");
+            return false;
+        };
+        if (at + 1 >= bytes.size())
+            return fail("the file ends in the middle of a character");
+        char32_t c = unit(at);
+        at += 2;
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return fail("the second half of a surrogate pair alone");
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const char32_t low = at + 1 < bytes.size() ? unit(at) : 0;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return fail("the first half of a surrogate pair alone");
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        }
+        AppendUtf8(utf8, c);
+        if (c == '\n' || (c == '\r' && !(at + 1 < bytes.size() && unit(at) == '\n'))) {
+            ++line;
+            column = 0;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Splits a line at its tabs. A field that begins with a quote is quoted as spreadsheets quote
+// it: it ends at the quote that closes it, a doubled quote inside stands for one, and tabs inside
+// belong to the text. A quote anywhere else is text. Returns false, with the mistake, when a
+// quoted field is not closed on its line or text follows its closing quote.
+bool SplitLineFields(std::string_view line, std::vector<BankSource::Field> &fields,
+                     const std::function<void(std::size_t, std::string)> &fail)
+{
+    fields.clear();
+    std::size_t pos = 0;
+    for (;;) {
+        BankSource::Field field;
+        field.start = pos;
+        if (pos < line.size() && line[pos] == '"') {
+            field.quoted = true;
+            std::size_t i = pos + 1;
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        field.text += '"';
+                        field.at.push_back(i);
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                field.text += line[i];
+                field.at.push_back(i);
+                ++i;
+            }
+            if (!closed) {
+                fail(pos, "the quote that opens this field is not closed on its line (a text "
+                          "in quotes cannot go on to the next line)");
+                return false;
+            }
+            while (i < line.size() && line[i] == ' ')
+                ++i;
+            if (i < line.size() && line[i] != '\t') {
+                fail(i, "text after the closing quote of a field (a quote inside a quoted "
+                        "field is written twice)");
+                return false;
+            }
+            field.end = i;
+        } else {
+            field.end = std::min(line.find('\t', pos), line.size());
+            field.text = std::string(line.substr(pos, field.end - pos));
+        }
+        pos = field.end;
+        fields.push_back(std::move(field));
+        if (pos >= line.size())
+            return true;
+        ++pos; // the tab
+    }
+}
+
 } // namespace
 
 void SourceProblems::Add(std::size_t line, std::size_t column, std::string message)
@@ -176,8 +297,19 @@ void SourceProblems::Add(std::size_t line, std::size_t column, std::string messa
 bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems)
 {
     m_encoding = encoding;
-    if (LooksLikeUtf16(bytes)) {
-        problems.Add(0, 0, "the source is UTF-16; save it as UTF-8 or Windows-1251");
+    m_utf16 = false;
+    std::string decoded;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        // "Unicode text" as spreadsheets save it: read as the UTF-8 it stands for.
+        if (!DecodeUtf16(bytes, decoded, problems))
+            return false;
+        bytes = decoded;
+        m_encoding = SourceEncoding::Utf8;
+        m_utf16 = true;
+    } else if (LooksLikeUtf16(bytes)) {
+        problems.Add(0, 0,
+                     "the source looks like UTF-16 without a byte order mark; save it as "
+                     "UTF-8, Windows-1251 or UTF-16 with one (\"Unicode text\")");
         return false;
     }
     if (m_encoding == SourceEncoding::Detect && IsValidUtf8(bytes)) {
@@ -233,27 +365,37 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
     const auto column = [&](std::size_t offset) {
         return ColumnAt(line, offset, m_encoding);
     };
+    std::vector<Field> &fields = m_fields;
+    if (!SplitLineFields(line, fields, [&](std::size_t at, std::string message) {
+            problems.Add(lineNumber, column(at), std::move(message));
+        }))
+        return;
+    // A comment in quotes, and a row of empty cells, as spreadsheets save them.
+    if (fields[0].quoted && fields[0].text.starts_with('#'))
+        return;
+    if (std::all_of(fields.begin(), fields.end(), [](const Field &field) {
+            return field.text.find_first_not_of(" \t") == std::string::npos;
+        }))
+        return;
 
-    const std::size_t tab1 = line.find('\t');
-    if (tab1 == std::string_view::npos) {
+    if (fields.size() < 2) {
         problems.Add(lineNumber, column(line.size()),
                      "missing tab after the section number (a line holds the section, the "
                      "answer number and the question text, separated by tabs)");
         return;
     }
-    const std::size_t tab2 = line.find('\t', tab1 + 1);
     bool good = true;
 
-    const auto checkNumber = [&](std::size_t start, std::size_t end, std::int64_t low,
-                                 std::int64_t high, const char *what, std::int64_t &value) {
-        const std::string_view field = line.substr(start, end - start);
-        const std::size_t first = field.find_first_not_of(' ');
-        const std::size_t at = start + (first == std::string_view::npos ? 0 : first);
+    const auto checkNumber = [&](const Field &field, std::int64_t low, std::int64_t high,
+                                 const char *what, std::int64_t &value) {
+        const std::string_view text = field.text;
+        const std::size_t first = text.find_first_not_of(' ');
+        const std::size_t at = field.Offset(first == std::string_view::npos ? 0 : first);
         if (m_encoding == SourceEncoding::Utf8) {
-            if (const std::size_t bad = InvalidUtf8At(field); bad != std::string_view::npos) {
-                problems.Add(lineNumber, column(start + bad),
+            if (const std::size_t bad = InvalidUtf8At(text); bad != std::string_view::npos) {
+                problems.Add(lineNumber, column(field.Offset(bad)),
                              "not valid UTF-8 (byte " +
-                                 ByteName(static_cast<unsigned char>(field[bad])) + ")");
+                                 ByteName(static_cast<unsigned char>(text[bad])) + ")");
                 good = false;
                 return;
             }
@@ -263,40 +405,50 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
             good = false;
             return;
         }
-        if (!ParseNumberField(field, value) || value < low || value > high) {
+        if (!ParseNumberField(text, value) || value < low || value > high) {
             const std::string range = high == std::numeric_limits<std::int32_t>::max()
                                           ? "a whole number of 1 or more"
                                           : "a number from 1 to 6";
             problems.Add(lineNumber, column(at),
                          std::string("the ") + what + " must be " + range + ", not " +
-                             Shown(field.substr(first), m_encoding));
+                             Shown(text.substr(first), m_encoding));
             good = false;
         }
     };
 
     std::int64_t section = 0;
-    checkNumber(0, tab1, 1, kSections, "section", section);
-    if (tab2 == std::string_view::npos) {
+    checkNumber(fields[0], 1, kSections, "section", section);
+    if (fields.size() < 3) {
         problems.Add(lineNumber, column(line.size()), "missing tab after the answer number");
         return;
     }
     std::int64_t answer = 0;
-    checkNumber(tab1 + 1, tab2, 1, std::numeric_limits<std::int32_t>::max(), "answer number",
-                answer);
+    checkNumber(fields[1], 1, std::numeric_limits<std::int32_t>::max(), "answer number", answer);
+
+    // Empty columns after the text are what a spreadsheet saves for a wider sheet.
+    for (std::size_t k = 3; k < fields.size(); ++k) {
+        if (fields[k].text.find_first_not_of(' ') != std::string::npos) {
+            problems.Add(lineNumber, column(fields[k].start - 1),
+                         "a tab in the question text (a line holds exactly two tabs: after the "
+                         "section and after the answer number; put a text with tabs in quotes)");
+            return;
+        }
+    }
 
     const std::size_t offset = m_texts.size();
-    if (!ParseText(line, tab2 + 1, lineNumber, problems) || !good)
+    if (!ParseText(fields[2], line, lineNumber, problems) || !good)
         return;
     m_questions.push_back({offset, m_texts.size() - offset, static_cast<std::int32_t>(answer),
-                           static_cast<int>(section)});
+                           static_cast<int>(section), lineNumber});
     ++m_sectionCounts[static_cast<std::size_t>(section - 1)];
 }
 
-bool BankSource::ParseText(std::string_view line, std::size_t start, std::size_t lineNumber,
+bool BankSource::ParseText(const Field &field, std::string_view line, std::size_t lineNumber,
                            SourceProblems &problems)
 {
+    const std::string_view text = field.text;
     const auto fail = [&](std::size_t at, const std::string &message) {
-        problems.Add(lineNumber, ColumnAt(line, at, m_encoding), message);
+        problems.Add(lineNumber, ColumnAt(line, field.Offset(at), m_encoding), message);
         return false;
     };
     const auto controlMessage = [](char32_t c) {
@@ -308,23 +460,23 @@ bool BankSource::ParseText(std::string_view line, std::size_t start, std::size_t
     };
 
     if (m_encoding == SourceEncoding::Windows1251) {
-        for (std::size_t pos = start; pos < line.size(); ++pos) {
-            const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(line[pos]));
+        for (std::size_t pos = 0; pos < text.size(); ++pos) {
+            const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(text[pos]));
             if (IsControl(c))
                 return fail(pos, controlMessage(c));
         }
-        m_texts.append(line.substr(start));
+        m_texts.append(text);
         return true;
     }
 
     const std::size_t before = m_texts.size();
     char32_t c = 0;
-    for (std::size_t pos = start; pos < line.size();) {
-        const std::size_t len = DecodeUtf8(line, pos, c);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t len = DecodeUtf8(text, pos, c);
         std::string message;
         if (len == 0) {
             message =
-                "not valid UTF-8 (byte " + ByteName(static_cast<unsigned char>(line[pos])) + ")";
+                "not valid UTF-8 (byte " + ByteName(static_cast<unsigned char>(text[pos])) + ")";
         } else if (IsControl(c)) {
             message = controlMessage(c);
         } else if (const auto byte = UnicodeToCp1251(c)) {
@@ -332,7 +484,7 @@ bool BankSource::ParseText(std::string_view line, std::size_t start, std::size_t
             pos += len;
             continue;
         } else {
-            message = "\"" + std::string(line.substr(pos, len)) + "\" (" + CodePointName(c) +
+            message = "\"" + std::string(text.substr(pos, len)) + "\" (" + CodePointName(c) +
                       ") cannot be written in Windows-1251";
         }
         m_texts.resize(before);
@@ -341,10 +493,14 @@ bool BankSource::ParseText(std::string_view line, std::size_t start, std::size_t
     return true;
 }
 
-void BankSource::WriteQuestionFile(std::ostream &out) const
+bool BankSource::SplitFields(std::string_view line, std::vector<Field> &fields,
+                             const std::function<void(std::size_t, std::string)> &fail)
 {
-    std::string chunk = QuestionFile::CountsLine(m_sectionCounts) + "\r\n";
+    return SplitLineFields(line, fields, fail);
+}
 
+std::vector<std::uint32_t> BankSource::FileOrder() const
+{
     // A stable counting sort by section: each question's place in the file.
     std::array<std::size_t, kSections> next{};
     for (int s = 1; s < kSections; ++s) {
@@ -355,6 +511,26 @@ void BankSource::WriteQuestionFile(std::ostream &out) const
     for (std::size_t i = 0; i < m_questions.size(); ++i)
         order[next[static_cast<std::size_t>(m_questions[i].section - 1)]++] =
             static_cast<std::uint32_t>(i);
+    return order;
+}
+
+std::vector<BankSource::Placed> BankSource::QuestionsInFileOrder() const
+{
+    std::vector<Placed> placed;
+    placed.reserve(m_questions.size());
+    for (std::uint32_t i : FileOrder()) {
+        const Question &question = m_questions[i];
+        placed.push_back({question.line,
+                          std::string_view(m_texts).substr(question.offset, question.length),
+                          question.answer});
+    }
+    return placed;
+}
+
+void BankSource::WriteQuestionFile(std::ostream &out) const
+{
+    std::string chunk = QuestionFile::CountsLine(m_sectionCounts) + "\r\n";
+    const std::vector<std::uint32_t> order = FileOrder();
 
     for (std::size_t q = 0; q < order.size(); ++q) {
         const Question &question = m_questions[order[q]];

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,8 +31,20 @@ struct SourceProblems {
     void Add(std::size_t line, std::size_t column, std::string message);
 };
 
+// True when `bytes` begin with a UTF-16 byte order mark, as "Unicode text" from a spreadsheet.
+inline bool HasUtf16ByteOrderMark(std::string_view bytes)
+{
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// A source in UTF-16 with its byte order mark, as UTF-8. A unit that cannot be read (half a
+// surrogate pair, an odd last byte) is a mistake at its line and column; the result is then false.
+bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &problems);
+
 // A question bank as a teacher writes it: one question a line, "section<TAB>answer<TAB>text",
-// blank lines and lines starting with "#" ignored. Turns it into the scrambled question file the
+// blank lines and lines starting with "#" ignored, or as a spreadsheet saves it: fields in quotes
+// (a doubled quote inside standing for one), comments in quotes, empty columns after the text,
+// rows of empty cells, UTF-16 with a byte order mark. Turns it into the scrambled question file the
 // program reads.
 class BankSource {
 public:
@@ -43,8 +56,9 @@ public:
     // to be used. A source in UTF-16 is refused as a whole.
     bool Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems);
 
-    // The encoding the source was read in.
+    // The encoding the source was read in; a UTF-16 source reads as UTF-8.
     SourceEncoding encoding() const { return m_encoding; }
+    bool readAsUtf16() const { return m_utf16; }
     std::size_t questionCount() const { return m_questions.size(); }
     const QuestionFile::SectionCounts &sectionCounts() const { return m_sectionCounts; }
 
@@ -53,19 +67,56 @@ public:
     // answer line; Windows-1251, every line ended with CR LF.
     void WriteQuestionFile(std::ostream &out) const;
 
+    // A question as the question file holds it, by its ordinal there: its source line and its
+    // Windows-1251 text.
+    struct Placed {
+        std::size_t line = 0;
+        std::string_view text;
+        std::int32_t answer = 0;
+    };
+    std::vector<Placed> QuestionsInFileOrder() const;
+
+    // One field of a source line: its text with the quotes a spreadsheet puts around it taken
+    // off, and where each of its bytes stood in the line, for the columns of a message.
+    struct Field {
+        std::string text;
+        std::size_t start = 0; // offset in the line of the field's first byte
+        std::size_t end = 0;   // offset in the line of the tab after it, or the line's end
+        bool quoted = false;
+        std::vector<std::size_t> at; // quoted only: the line offset of each byte of `text`
+
+        std::size_t Offset(std::size_t i) const
+        {
+            if (!quoted)
+                return start + i;
+            return i < at.size() ? at[i] : end;
+        }
+    };
+
+    // Splits a source line into its fields, spreadsheet quotes taken off; `fail` is called with
+    // the byte offset and the message of a mistake, and the result is then false.
+    static bool SplitFields(std::string_view line, std::vector<Field> &fields,
+                            const std::function<void(std::size_t, std::string)> &fail);
+
 private:
     struct Question {
         std::size_t offset = 0; // of the Windows-1251 text in m_texts
         std::size_t length = 0;
         std::int32_t answer = 0;
         int section = 0;
+        std::size_t line = 0; // in the source, from 1
     };
 
+    // The questions' places in the question file: source index by question ordinal.
+    std::vector<std::uint32_t> FileOrder() const;
+
     void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems);
-    bool ParseText(std::string_view line, std::size_t start, std::size_t lineNumber,
+    bool ParseText(const Field &field, std::string_view line, std::size_t lineNumber,
                    SourceProblems &problems);
 
     SourceEncoding m_encoding = SourceEncoding::Detect;
+    bool m_utf16 = false;
+    std::vector<Field> m_fields; // the fields of the line being read, kept for their memory
     std::string m_texts;
     std::vector<Question> m_questions;
     QuestionFile::SectionCounts m_sectionCounts{};

@@ -1,5 +1,6 @@
 #include "banktool.h"
 
+#include "answersource.h"
 #include "bankchecker.h"
 #include "banksource.h"
 #include "bankunpacker.h"
@@ -8,6 +9,7 @@
 #include "configurationfile.h"
 #include "fileio.h"
 #include "replacingfile.h"
+#include "setupcheck.h"
 #include "textreader.h"
 #include "toolerror.h"
 
@@ -19,8 +21,10 @@ namespace {
 constexpr std::string_view kHelp = R"(Usage:
   tavelin-bank pack SOURCE -o QUESTIONFILE [--encoding utf-8|windows-1251]
   tavelin-bank unpack QUESTIONFILE [-o SOURCE] [--encoding utf-8|windows-1251]
-  tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]
+  tavelin-bank answers SOURCE -o ANSWERLIST [--encoding utf-8|windows-1251]
+  tavelin-bank check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE]
   tavelin-bank config [INIFILE] [--value NAME]
+  tavelin-bank check-config [INIFILE]
   tavelin-bank --version
 
 Tavelin keeps its questions in a scrambled question file, so that pupils cannot
@@ -41,16 +45,20 @@ THE SOURCE
   Blank lines and lines starting with "#" are ignored. For example:
       # section, answer, text
       1	3	Сколько будет 2 + 2?
-  Every field is taken as it stands; quotes are not removed. From a
-  spreadsheet, save as tab-separated text in UTF-8 with no text delimiter
-  (no quotes).
+  From a spreadsheet, save the sheet as tab-separated text, in UTF-8,
+  Windows-1251 or as Unicode text. Such files are read as the spreadsheet
+  wrote them: a field that begins with a quote ends at its closing quote, and
+  a doubled quote inside it is one quote; a quoted "#" line is a comment;
+  empty columns after the text and rows of empty cells are ignored. A quote
+  anywhere else in a field is part of the text.
 
 pack SOURCE -o QUESTIONFILE
   Builds the question file. The source may be in UTF-8 or in Windows-1251:
   valid UTF-8 is read as UTF-8, anything else as Windows-1251, unless
-  --encoding says which. A source with some lines in UTF-8 and others not is
-  a mistake (named at its first line that is not UTF-8), and so is a source
-  in UTF-16. The questions are written section by section, in
+  --encoding says which; UTF-16 with a byte order mark (Unicode text) is
+  read as such. A source with some lines in UTF-8 and others not is a mistake
+  (named at its first line that is not UTF-8), and so is UTF-16 without a
+  byte order mark. The questions are written section by section, in
   their source order within a section. Every mistake is reported with its line
   and column (counted in characters from 1), and then nothing is written; a
   question file of that name is replaced only once the new one is complete.
@@ -62,13 +70,27 @@ unpack QUESTIONFILE [-o SOURCE]
   Tavelin reads differently than it looks (an answer that is not a number, a
   file that ends early) is reported.
 
-check QUESTIONFILE ANSWERLIST [--count N]
+answers SOURCE -o ANSWERLIST
+  Writes the answer list in the form Tavelin reads (Windows-1251, CR LF line
+  ends, the number of answers on the first line) from a plain list: one
+  answer a line, in the order of the answer numbers, in UTF-8, Windows-1251
+  or UTF-16 with a byte order mark, as an editor or a spreadsheet column
+  saves it (a cell in quotes is unquoted). Empty lines at the end are
+  ignored; an empty line before the last answer is a mistake, since it would
+  move every answer number after it. Mistakes are reported with line and
+  column, and then nothing is written.
+
+check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE]
   Loads both files exactly as Tavelin does and reports the section counts, how
   many questions each tier of each class band draws from, the largest test each
   class band can serve, questions with an empty text, answer numbers outside
   the answer list, empty answer-list entries and questions with the same text.
   Questions are numbered from 1 in file order, like the lines that unpack
-  writes. With --count N (the question count, line 4 of tavelin.ini) it also
+  writes; with --source SOURCE (the source the question file was packed
+  from) each is also named by its line in the source and the start of its
+  text. An answer list saved as UTF-8, with a byte order mark or with
+  LF-only line ends, and lines after its last entry, are reported. With
+  --count N (the question count, line 4 of tavelin.ini) it also
   checks that every class band can serve a test of N questions.
 
 config [INIFILE] [--value NAME]
@@ -80,6 +102,21 @@ config [INIFILE] [--value NAME]
   blank lines, so an empty line 4 shifts the lines after it. The file is
   Windows-1251; paths are shown as file names in UTF-8. With --value NAME only
   that value is written, unquoted, for use in a script.
+
+check-config [INIFILE]
+  Checks a room's set-up before the pupils arrive: reads the configuration
+  file (tavelin.ini in the current folder unless INIFILE is given) exactly as
+  Tavelin does at start and reports, line by line and naming each file:
+  a file saved in UTF-8, with a byte order mark or with LF-only line ends (it
+  must be Windows-1251 with CR LF); blanks around a name, which Tavelin keeps;
+  files that are missing, not regular files or unreadable; a results log that
+  does not exist or cannot be appended to (nothing is written to it); the
+  bank and its answer list as "check" reports them, with the question count
+  against every class band; an animation that is not a GIF picture and a
+  background picture whose extension or first bytes are not .bmp, .ico, .gif,
+  .wmf or .emf. Relative names are taken from INIFILE's folder, the folder
+  Tavelin is started in. Exits with 0 only when a pupil's test would run and
+  be recorded.
 
 FILES
   The files read must be regular files: a device, a FIFO or a socket is
@@ -124,10 +161,58 @@ void Refuse(const CommandLine &line, std::initializer_list<std::string_view> opt
     }
 }
 
+int PrintProblems(const SourceProblems &problems, const std::string &source,
+                  const std::string &output, std::ostream &err)
+{
+    for (const SourceProblem &problem : problems.shown) {
+        if (problem.line == 0)
+            err << source << ": " << problem.message << "\n";
+        else
+            err << source << ", line " << problem.line << ", column " << problem.column << ": "
+                << problem.message << "\n";
+    }
+    if (problems.total > problems.shown.size())
+        err << "... and " << problems.total - problems.shown.size() << " more mistakes\n";
+    err << "tavelin-bank: " << problems.total << (problems.total == 1 ? " mistake" : " mistakes")
+        << " in " << source << "; " << output << " was not written\n";
+    return static_cast<int>(ExitCode::Unusable);
+}
+
+const char *EncodingName(SourceEncoding encoding, bool utf16)
+{
+    if (utf16)
+        return "UTF-16";
+    return encoding == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251";
+}
+
+int Answers(const CommandLine &line, std::ostream &out, std::ostream &err)
+{
+    ExpectOperands(line, 1, "tavelin-bank answers SOURCE -o ANSWERLIST");
+    Refuse(line, {"--count", "--value", "--source"}, "answers");
+    const std::string &source = line.operands()[1];
+    const auto output = line.Value("-o");
+    if (!output || output->empty())
+        throw ToolError("answers needs the answer list to write: -o ANSWERLIST", ErrorKind::Usage);
+    if (SameFile(source, *output))
+        throw ToolError("the answer list must not replace its own source " + source);
+    AnswerSource answers;
+    SourceProblems problems;
+    if (!answers.Parse(ReadWholeFile(source), ParseEncoding(line.Value("--encoding")), problems))
+        return PrintProblems(problems, source, *output, err);
+    ReplacingFile file(*output);
+    answers.WriteAnswerList(file.stream());
+    file.Commit();
+    std::ostream &report = file.isStandardOutput() ? err : out;
+    report << "Wrote " << *output << ": " << answers.answers().size()
+           << (answers.answers().size() == 1 ? " answer" : " answers") << " (source read as "
+           << EncodingName(answers.encoding(), answers.readAsUtf16()) << ")\n";
+    return static_cast<int>(ExitCode::Fine);
+}
+
 int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 {
     ExpectOperands(line, 1, "tavelin-bank pack SOURCE -o QUESTIONFILE");
-    Refuse(line, {"--count", "--value"}, "pack");
+    Refuse(line, {"--count", "--value", "--source"}, "pack");
     const std::string &source = line.operands()[1];
     const auto output = line.Value("-o");
     if (!output || output->empty())
@@ -138,21 +223,8 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 
     BankSource bank;
     SourceProblems problems;
-    if (!bank.Parse(ReadWholeFile(source), encoding, problems)) {
-        for (const SourceProblem &problem : problems.shown) {
-            if (problem.line == 0)
-                err << source << ": " << problem.message << "\n";
-            else
-                err << source << ", line " << problem.line << ", column " << problem.column << ": "
-                    << problem.message << "\n";
-        }
-        if (problems.total > problems.shown.size())
-            err << "... and " << problems.total - problems.shown.size() << " more mistakes\n";
-        err << "tavelin-bank: " << problems.total
-            << (problems.total == 1 ? " mistake" : " mistakes") << " in " << source << "; "
-            << *output << " was not written\n";
-        return static_cast<int>(ExitCode::Unusable);
-    }
+    if (!bank.Parse(ReadWholeFile(source), encoding, problems))
+        return PrintProblems(problems, source, *output, err);
 
     ReplacingFile file(*output);
     bank.WriteQuestionFile(file.stream());
@@ -163,15 +235,14 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     report << "Wrote " << *output << ": " << bank.questionCount() << " questions, sections 1 to 6:";
     for (auto count : bank.sectionCounts())
         report << " " << count;
-    report << " (source read as "
-           << (bank.encoding() == SourceEncoding::Utf8 ? "UTF-8" : "Windows-1251") << ")\n";
+    report << " (source read as " << EncodingName(bank.encoding(), bank.readAsUtf16()) << ")\n";
     return static_cast<int>(ExitCode::Fine);
 }
 
 int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
 {
     ExpectOperands(line, 1, "tavelin-bank unpack QUESTIONFILE [-o SOURCE]");
-    Refuse(line, {"--count", "--value"}, "unpack");
+    Refuse(line, {"--count", "--value", "--source"}, "unpack");
     const std::string &questionFile = line.operands()[1];
     const auto output = line.Value("-o");
     const SourceEncoding encoding = ParseEncoding(line.Value("--encoding"));
@@ -198,7 +269,8 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
 
 int Check(const CommandLine &line, std::ostream &out)
 {
-    ExpectOperands(line, 2, "tavelin-bank check QUESTIONFILE ANSWERLIST [--count N]");
+    ExpectOperands(line, 2,
+                   "tavelin-bank check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE]");
     Refuse(line, {"-o", "--encoding", "--value"}, "check");
     std::optional<std::int32_t> count;
     if (const auto text = line.Value("--count")) {
@@ -211,7 +283,9 @@ int Check(const CommandLine &line, std::ostream &out)
     }
     RequireRegularInput(line.operands()[1]);
     RequireRegularInput(line.operands()[2]);
-    const BankReport report = BankChecker::Check(line.operands()[1], line.operands()[2]);
+    BankReport report = BankChecker::Check(line.operands()[1], line.operands()[2]);
+    if (const auto source = line.Value("--source"))
+        BankChecker::AttachSource(report, line.operands()[1], *source);
     return static_cast<int>(BankChecker::Print(report, count, out));
 }
 
@@ -219,14 +293,23 @@ int Config(const CommandLine &line, std::ostream &out)
 {
     if (line.operands().size() > 2)
         throw ToolError("usage: tavelin-bank config [INIFILE] [--value NAME]", ErrorKind::Usage);
-    Refuse(line, {"-o", "--encoding", "--count"}, "config");
+    Refuse(line, {"-o", "--encoding", "--count", "--source"}, "config");
     const std::string path = line.operands().size() == 2 ? line.operands()[1] : kConfigurationFile;
     return ShowConfiguration(path, line.Value("--value"), out);
 }
 
+int CheckConfig(const CommandLine &line, std::ostream &out)
+{
+    if (line.operands().size() > 2)
+        throw ToolError("usage: tavelin-bank check-config [INIFILE]", ErrorKind::Usage);
+    Refuse(line, {"-o", "--encoding", "--count", "--value", "--source"}, "check-config");
+    const std::string path = line.operands().size() == 2 ? line.operands()[1] : kConfigurationFile;
+    return static_cast<int>(CheckSetup(path, out));
+}
+
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    const CommandLine line(args, {"-o", "--encoding", "--count", "--value"},
+    const CommandLine line(args, {"-o", "--encoding", "--count", "--value", "--source"},
                            {"-h", "--help", "--version"});
     if (line.Has("--version")) {
         out << "tavelin-bank " << TAVELIN_VERSION << "\n";
@@ -244,11 +327,16 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return Unpack(line, out, err);
     if (command == "check")
         return Check(line, out);
+    if (command == "answers")
+        return Answers(line, out, err);
     if (command == "config")
         return Config(line, out);
-    throw ToolError(command.empty() ? "say what to do: pack, unpack, check or config"
-                                    : "unknown command \"" + command +
-                                          "\": use pack, unpack, check or config",
+    if (command == "check-config")
+        return CheckConfig(line, out);
+    throw ToolError(command.empty()
+                        ? "say what to do: pack, unpack, answers, check, config or check-config"
+                        : "unknown command \"" + command +
+                              "\": use pack, unpack, answers, check, config or check-config",
                     ErrorKind::Usage);
 }
 

@@ -10,6 +10,21 @@ namespace {
 
 constexpr std::size_t kWriteChunk = 1 << 20;
 
+// A field that begins with a quote is put in quotes, its quotes doubled, since pack takes a
+// field that begins with one as a spreadsheet's quoted cell.
+std::string QuotedIfNeeded(std::string field)
+{
+    if (!field.starts_with('"'))
+        return field;
+    std::string quoted = "\"";
+    for (char c : field) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
 // The answer line as pack writes it: decimal digits of a number of 1 or more, nothing else.
 bool IsCanonicalAnswer(std::string_view plain)
 {
@@ -82,9 +97,11 @@ void BankUnpacker::Write(std::ostream &out, SourceEncoding encoding, NoteList &n
 
         chunk += std::to_string(section);
         chunk += '\t';
-        chunk += encoding == SourceEncoding::Windows1251 ? answer : Cp1251ToUtf8(answer);
+        chunk +=
+            QuotedIfNeeded(encoding == SourceEncoding::Windows1251 ? answer : Cp1251ToUtf8(answer));
         chunk += '\t';
-        chunk += encoding == SourceEncoding::Windows1251 ? text : Cp1251ToUtf8(text);
+        chunk +=
+            QuotedIfNeeded(encoding == SourceEncoding::Windows1251 ? text : Cp1251ToUtf8(text));
         chunk += '\n';
         if (chunk.size() >= kWriteChunk) {
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));

@@ -28,33 +28,54 @@ std::string HalfString(std::int64_t twice)
 
 void ResultsSummary::Add(const ResultRecord &record)
 {
-    m_scores[record.ClassBand].push_back(record.Score);
+    m_scores[{m_grouping.byClass ? record.ThirdField : std::string(), record.ClassBand,
+              m_grouping.byQuestionCount ? record.QuestionCount : 0}]
+        .push_back(record.Score);
 }
 
 std::vector<ResultsSummary::Row> ResultsSummary::Rows() const
 {
     std::vector<Row> rows;
-    for (const auto &[band, stored] : m_scores) {
+    for (const auto &[key, stored] : m_scores) {
         std::vector<std::int32_t> scores = stored;
         std::sort(scores.begin(), scores.end());
         const std::size_t n = scores.size();
         const std::int64_t twiceMedian = n % 2 ? 2 * std::int64_t(scores[n / 2])
                                                : std::int64_t(scores[n / 2 - 1]) + scores[n / 2];
-        rows.push_back({band, n, scores.front(), HalfString(twiceMedian), scores.back()});
+        rows.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), n, scores.front(),
+                        HalfString(twiceMedian), scores.back()});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        return BandRank(a.classBand) < BandRank(b.classBand);
+        return std::tuple(a.typedClass, BandRank(a.classBand), a.classBand, a.questionCount) <
+               std::tuple(b.typedClass, BandRank(b.classBand), b.classBand, b.questionCount);
     });
     return rows;
 }
 
 void ResultsSummary::Write(TableWriter &table) const
 {
-    for (const char *heading : {"Класс", "Тестов", "Минимум", "Медиана", "Максимум"})
+    if (m_grouping.byClass)
+        table.AddUtf8("ЮГП");
+    table.AddUtf8("Класс");
+    if (m_grouping.byQuestionCount) {
+        table.AddUtf8("Количество вопросов");
+        table.AddUtf8("Лучший возможный");
+    }
+    for (const char *heading : {"Тестов", "Минимум", "Медиана", "Максимум"})
         table.AddUtf8(heading);
     table.EndRow();
     for (const Row &row : Rows()) {
+        if (m_grouping.byClass)
+            table.AddText(row.typedClass);
         table.AddText(row.classBand);
+        if (m_grouping.byQuestionCount) {
+            table.AddNumber(row.questionCount);
+            const int level = ClassBands::LevelOf(row.classBand);
+            if (level == 0)
+                table.AddNumber(std::string_view());
+            else
+                table.AddNumber(ClassBands::BestPossibleScore(level, row.questionCount));
+        }
         table.AddNumber(static_cast<std::int64_t>(row.tests));
         table.AddNumber(row.minimum);
         table.AddNumber(row.median);

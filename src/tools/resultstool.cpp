@@ -1,5 +1,6 @@
 #include "resultstool.h"
 
+#include "classbands.h"
 #include "commandline.h"
 #include "fileio.h"
 #include "htmlreport.h"
@@ -9,14 +10,15 @@
 #include "tablewriter.h"
 #include "toolerror.h"
 
+#include <optional>
 #include <string_view>
 
 namespace tavelin::tools {
 namespace {
 
 constexpr std::string_view kHelp = R"(Usage:
-  tavelin-results LOG [--csv | --tsv] [--summary] [-o FILE]
-                      [--no-bom] [--no-protect]
+  tavelin-results LOG [--csv | --tsv] [--separator ';'] [--grades]
+                      [--summary [--by-class]] [-o FILE] [--no-bom] [--no-protect]
   tavelin-results LOG... --html [-o FILE]
   tavelin-results --version
 
@@ -31,9 +33,22 @@ one row per test, with the columns of the log's own labels:
                 are put in quotes, and a quote inside is doubled; every row
                 ends with CR LF.
   --tsv         the same with tabs between the fields.
+  --separator ';'
+                CSV with semicolons between the fields. A spreadsheet set up
+                for Russian (or any language whose decimal separator is the
+                comma) splits only such a file into columns when it is opened
+                directly; with English settings keep the comma.
+  --grades      two more columns: the best possible score of the test (every
+                answer right; it depends on the class band and the number of
+                questions: for 10 questions 10 in 6-7, 19 in 8-9, 27 in 10-11)
+                and the score as a share of it, in whole percent. With
+                --summary: one row per class band and number of questions,
+                with its best possible score.
   --summary     instead of the tests, one row per class band: the number of
                 tests and the lowest, median and highest score. The median of
                 an even number of tests is the mean of the two middle scores.
+  --by-class    with --summary: one row per class the pupils typed in the
+                field "ЮГП" as well.
   -o FILE       write to FILE (replaced only once it is complete; a symbolic
                 link is followed and the file it leads to is replaced)
                 instead of standard output. FILE may also be a device such as
@@ -56,7 +71,11 @@ one row per test, with the columns of the log's own labels:
                 are.
 
 The log is read as Windows-1251, up to an end-of-file mark (byte 26) if it has
-one. It must be a regular file (not a device or a FIFO) of at most 256 MiB. A record that is damaged (a line missing, a label changed by hand, a count
+one. A log that an editor saved again in UTF-8 is recognised and read as such,
+with a note: the program goes on appending Windows-1251 to it, so save it back
+as Windows-1251. A score that no test can reach (above the best possible score
+of its class band and number of questions, or below 0) is reported like a
+damaged record and left out. It must be a regular file (not a device or a FIFO) of at most 256 MiB. A record that is damaged (a line missing, a label changed by hand, a count
 that is not a number) is reported with its line number and left out; all other
 records are exported.
 
@@ -80,17 +99,49 @@ std::string Heading(std::string_view label)
 
 enum class Listing { Tests, Summary };
 
-void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList &notes)
+// Why no test can have reached a record's score, or nothing when one can.
+std::optional<std::string> ImpossibleScore(const ResultRecord &record)
 {
-    const bool summary = listing == Listing::Summary;
-    ResultsSummary scores;
+    if (record.Score < 0)
+        return "the score " + std::to_string(record.Score) + " is below 0";
+    const int level = ClassBands::LevelOf(record.ClassBand);
+    if (level == 0)
+        return std::nullopt;
+    const std::int64_t best = ClassBands::BestPossibleScore(level, record.QuestionCount);
+    if (record.Score <= best)
+        return std::nullopt;
+    return "the score " + std::to_string(record.Score) + " is above " + std::to_string(best) +
+           ", the best possible score of " + std::to_string(record.QuestionCount) +
+           " questions in class band " + record.ClassBand;
+}
+
+struct ExportOptions {
+    Listing listing = Listing::Tests;
+    bool grades = false;
+    bool byClass = false;
+};
+
+void Export(ResultsLogReader &log, TableWriter &table, const ExportOptions &options,
+            NoteList &notes)
+{
+    const bool summary = options.listing == Listing::Summary;
+    ResultsSummary scores({options.byClass, options.grades});
     if (!summary) {
         for (std::string_view label : kResultLabels)
             table.AddUtf8(Heading(label));
+        if (options.grades) {
+            table.AddUtf8("Лучший возможный");
+            table.AddUtf8("Доля, %");
+        }
         table.EndRow();
     }
     ResultRecord record;
     while (log.Next(record, notes)) {
+        if (const auto why = ImpossibleScore(record)) {
+            notes.Add(
+                NoteText({ResultsLogNote::Kind::DamagedRecord, log.line(), log.line(), *why}));
+            continue;
+        }
         if (summary) {
             scores.Add(record);
             continue;
@@ -102,6 +153,18 @@ void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList
         table.AddText(record.ThirdField);
         table.AddNumber(record.QuestionCount);
         table.AddNumber(record.Score);
+        if (options.grades) {
+            const int level = ClassBands::LevelOf(record.ClassBand);
+            const std::int64_t best =
+                level ? ClassBands::BestPossibleScore(level, record.QuestionCount) : 0;
+            if (best > 0) {
+                table.AddNumber(best);
+                table.AddNumber((record.Score * std::int64_t{200} + best) / (2 * best));
+            } else {
+                table.AddNumber(std::string_view());
+                table.AddNumber(std::string_view());
+            }
+        }
         table.EndRow();
     }
     if (summary)
@@ -111,9 +174,9 @@ void Export(ResultsLogReader &log, TableWriter &table, Listing listing, NoteList
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    const CommandLine line(args, {"-o"},
+    const CommandLine line(args, {"-o", "--separator"},
                            {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom",
-                            "--no-protect", "--html"});
+                            "--no-protect", "--grades", "--by-class", "--html"});
     if (line.Has("--version")) {
         out << "tavelin-results " << TAVELIN_VERSION << "\n";
         return static_cast<int>(ExitCode::Fine);
@@ -123,7 +186,8 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return static_cast<int>(ExitCode::Fine);
     }
     if (line.Has("--html")) {
-        for (std::string_view table : {"--csv", "--tsv", "--summary", "--no-bom", "--no-protect"}) {
+        for (std::string_view table : {"--csv", "--tsv", "--summary", "--no-bom", "--no-protect",
+                                       "--grades", "--by-class", "--separator"}) {
             if (line.Has(table))
                 throw ToolError("--html makes a page, not a table: leave out " + std::string(table),
                                 ErrorKind::Usage);
@@ -141,10 +205,24 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     if (output && SameFile(logPath, *output))
         throw ToolError("the table must not replace the results log " + logPath);
 
-    const TableFormat format = line.Has("--tsv") ? TableFormat::Tsv : TableFormat::Csv;
+    TableFormat format = line.Has("--tsv") ? TableFormat::Tsv : TableFormat::Csv;
+    if (const auto separator = line.Value("--separator")) {
+        if (line.Has("--tsv"))
+            throw ToolError("--separator goes with CSV, not with --tsv", ErrorKind::Usage);
+        if (*separator == ";")
+            format = TableFormat::CsvSemicolon;
+        else if (*separator != ",")
+            throw ToolError("--separator takes ';' or ',', not \"" + *separator + "\"",
+                            ErrorKind::Usage);
+    }
+    if (line.Has("--by-class") && !line.Has("--summary"))
+        throw ToolError("--by-class goes with --summary", ErrorKind::Usage);
     const ByteOrderMark bom = line.Has("--no-bom") ? ByteOrderMark::Omit : ByteOrderMark::Write;
     const FormulaGuard guard = line.Has("--no-protect") ? FormulaGuard::Off : FormulaGuard::On;
-    const Listing listing = line.Has("--summary") ? Listing::Summary : Listing::Tests;
+    ExportOptions options;
+    options.listing = line.Has("--summary") ? Listing::Summary : Listing::Tests;
+    options.grades = line.Has("--grades");
+    options.byClass = line.Has("--by-class");
 
     RequireRegularInput(logPath);
     ResultsLogReader log(logPath);
@@ -153,12 +231,12 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         ReplacingFile file(*output);
         {
             TableWriter table(file.stream(), format, bom, guard);
-            Export(log, table, listing, notes);
+            Export(log, table, options, notes);
         }
         file.Commit();
     } else {
         TableWriter table(out, format, bom, guard);
-        Export(log, table, listing, notes);
+        Export(log, table, options, notes);
         FinishOutput(out, "standard output");
     }
     for (const std::string &note : notes.shown)

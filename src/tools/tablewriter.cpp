@@ -42,7 +42,10 @@ bool StartsLikeFormula(std::string_view utf8)
 
 TableWriter::TableWriter(std::ostream &out, TableFormat format, ByteOrderMark bom,
                          FormulaGuard guard)
-    : m_out(out), m_separator(format == TableFormat::Csv ? ',' : '\t'), m_guard(guard)
+    : m_out(out), m_separator(format == TableFormat::Csv   ? ','
+                              : format == TableFormat::Tsv ? '\t'
+                                                           : ';'),
+      m_guard(guard)
 {
     if (bom == ByteOrderMark::Write)
         m_buffer = "\xEF\xBB\xBF";

@@ -7,7 +7,9 @@
 
 namespace tavelin::tools {
 
-enum class TableFormat { Csv, Tsv };
+// CSV with commas; the same with tabs; CSV with semicolons, which spreadsheets in a locale whose
+// decimal separator is the comma (Russian among them) split into columns.
+enum class TableFormat { Csv, Tsv, CsvSemicolon };
 enum class ByteOrderMark { Write, Omit };
 // Whether a text that a spreadsheet would take for a formula is defused with a leading "'".
 enum class FormulaGuard { On, Off };

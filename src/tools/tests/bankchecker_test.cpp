@@ -1,7 +1,9 @@
 #include "bankchecker.h"
 #include "bankfixture.h"
+#include "cp1251.h"
 #include "tempdir.h"
 #include "toolerror.h"
+#include "toolrun.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,72 @@ TEST(BankChecker, UnusableFiles)
             ADD_FAILURE() << "no error";
         } catch (const ToolError &error) {
             EXPECT_NE(std::string(error.what()).find(row.says), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace tavelin::tools
+
+namespace tavelin::tools {
+namespace {
+
+// Answer lists as an editor on Linux saves them, each with the exact bytes, what `check` says and
+// its exit code.
+TEST(BankChecker, AnswerListsSavedAsEditorsSaveThem)
+{
+    const std::string bank = BankFixture::Numbered({1, 1, 1, 1, 1, 1}).QuestionFile();
+    const std::string saveAs = "  Save it as Windows-1251 with CR LF line ends, or write it from "
+                               "a plain list with \"tavelin-bank answers\".\n";
+    const struct {
+        const char *mistake;
+        std::string bytes;
+        int code;
+        std::vector<std::string> says; // in the report, or in the error when code is 2
+    } rows[] = {
+        {"UTF-8 with LF",
+         "7\nодин\nдва\nc\nd\ne\nf\ng\n",
+         1,
+         {"The answer list ends after 0 of its 7 entries",
+          "The answer list is not saved in the program's form:\n"
+          "  Its lines end with LF alone: the program ends a line only at CR or CR LF, so to "
+          "it those lines are one.\n"
+          "  It looks like UTF-8: the program reads Windows-1251 and would show \"один\" as "
+          "\"РѕРґРёРЅ\".\n" +
+              saveAs}},
+        {"UTF-8 with CR LF",
+         "7\r\nодин\r\nдва\r\nc\r\nd\r\ne\r\nf\r\ng\r\n",
+         1,
+         {"The answer list is not saved in the program's form:\n"
+          "  It looks like UTF-8: the program reads Windows-1251 and would show \"один\" as "
+          "\"РѕРґРёРЅ\".\n" +
+          saveAs}},
+        {"a UTF-8 byte order mark",
+         "\xEF\xBB\xBF"
+         "7\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n",
+         2,
+         {"it must begin with the number of entries, a whole number of 0 or more. It begins "
+          "with a UTF-8 byte order mark (bytes EF BB BF), which the program reads as text "
+          "before the count."}},
+        {"entries after the count",
+         "7\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n\r\ni\r\n",
+         1,
+         {"2 lines follow the answer list's last entry; the program does not read them (is the "
+          "count at its top too small?).\n"}},
+        {"Windows-1251 with CR LF",
+         *Utf8ToCp1251("7\r\nодин\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n"),
+         0,
+         {"No problems found.\n"}},
+    };
+    for (const auto &row : rows) {
+        TempDir dir;
+        const ToolRun run =
+            ToolRun::Bank({"check", dir.Write("q.txt", bank), dir.Write("a.txt", row.bytes)});
+        EXPECT_EQ(run.code, row.code) << row.mistake << "\n" << run.out << run.err;
+        for (const std::string &says : row.says) {
+            EXPECT_NE((row.code == 2 ? run.err : run.out).find(says), std::string::npos)
+                << row.mistake << ": " << says << "\nin\n"
+                << run.out << run.err;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "banksource.h"
 #include "bankunpacker.h"
 #include "cp1251.h"
+#include "questionfile.h"
 #include "scriptedrandom.h"
 #include "tempdir.h"
 #include "ttest.h"
@@ -220,7 +221,9 @@ std::string Utf16(std::u16string_view text, bool bigEndian)
     return bytes;
 }
 
-const Expected kUtf16{0, 0, "the source is UTF-16; save it as UTF-8 or Windows-1251"};
+const Expected kUtf16{0, 0,
+                      "the source looks like UTF-16 without a byte order mark; save it as UTF-8, "
+                      "Windows-1251 or UTF-16 with one (\"Unicode text\")"};
 
 TEST(BankSourceErrors, NameLineAndColumn)
 {
@@ -292,8 +295,29 @@ TEST(BankSourceErrors, NameLineAndColumn)
          {{2, 6,
            "not valid UTF-8 (byte 0xCF), though line 4 is UTF-8: the source mixes two "
            "encodings (2 lines are not UTF-8)"}}},
-        {"UTF-16, little-endian", Utf16(u"\uFEFF1\t1\tПервый\r\n", false), detect, {kUtf16}},
-        {"UTF-16, big-endian", Utf16(u"\uFEFF1\t1\tПервый\r\n", true), detect, {kUtf16}},
+        {"UTF-16 with half a surrogate pair",
+         Utf16(u"\uFEFF1\t1\tok\r\n1\t1\tab\xD800", false),
+         detect,
+         {{2, 7, "not valid UTF-16 (the first half of a surrogate pair alone)"}}},
+        {"UTF-16 with an odd last byte",
+         Utf16(u"\uFEFF1\t1\tok\n", false) + "x",
+         detect,
+         {{2, 1, "not valid UTF-16 (the file ends in the middle of a character)"}}},
+        {"an unclosed quote",
+         "1\t1\t\"Блокнот\n",
+         detect,
+         {{1, 5, "the quote that opens this field is not closed on its line"}}},
+        {"text after a closing quote",
+         "1\t1\t\"Блокнот\" это?\n",
+         detect,
+         {{1, 15, "text after the closing quote of a field"}}},
+        {"a quoted section out of range", "\"7\"\t1\ttext\n", detect, {{1, 2, "not \"7\""}}},
+        {"a text in a fourth column", "1\t1\ttext\t\tmore\n", detect, {{1, 10, "a tab in"}}},
+        {"a tab inside quotes", "1\t1\t\"a\tb\"\n", detect, {{1, 7, "a tab in the question text"}}},
+        {"a bad character inside quotes with doubled quotes before it",
+         "1\t1\t\"a\"\"b\"\"\x01\"\n",
+         detect,
+         {{1, 12, "control character U+0001"}}},
         {"UTF-16 without a byte order mark",
          Utf16(u"1\t1\tПервый\r\n2\t1\tВторой\r\n", false),
          SourceEncoding::Utf8,
@@ -322,6 +346,58 @@ TEST(BankSourceErrors, NameLineAndColumn)
                 << got.message << "\n  should say: " << row.problems[i].says;
         }
     }
+}
+
+// What spreadsheets save: quoted cells with doubled quotes inside, quoted comments, empty columns
+// after the text, rows of empty cells, "Unicode text" (UTF-16 with a byte order mark). Each is
+// read as the questions a teacher typed.
+TEST(BankSourceSpreadsheets, ReadAsTheTeacherTypedThem)
+{
+    const struct {
+        const char *name;
+        std::string source;
+    } rows[] = {
+        {"every cell in quotes",
+         "\"1\"\t\"2\"\t\"Что такое \"\"Блокнот\"\"?\"\n\"2\"\t\"1\"\t\"\"\"Да\"\", или нет?\"\n"},
+        {"only the texts with quotes in quotes",
+         "1\t2\t\"Что такое \"\"Блокнот\"\"?\"\n2\t1\t\"\"\"Да\"\", или нет?\"\n"},
+        {"a quoted comment, trailing empty columns and rows of empty cells",
+         "\"# раздел\tответ\tвопрос\"\t\t\r\n1\t2\t\"Что такое \"\"Блокнот\"\"?\"\t\t\r\n"
+         "\t\t\t\r\n\"\"\t\"\"\t\"\"\r\n2\t1\t\"\"\"Да\"\", или нет?\"\t \t\r\n"},
+        {"UTF-16, little-endian",
+         Utf16(u"\uFEFF1\t2\t\"Что такое \"\"Блокнот\"\"?\"\r\n2\t1\t\"\"\"Да\"\", или нет?\"\r\n",
+               false)},
+        {"UTF-16, big-endian",
+         Utf16(u"\uFEFF1\t2\t\"Что такое \"\"Блокнот\"\"?\"\r\n2\t1\t\"\"\"Да\"\", или нет?\"\r\n",
+               true)},
+    };
+    const std::string expected =
+        Pack("1\t2\tЧто такое \"Блокнот\"?\n2\t1\t\"\"\"Да\"\", или нет?\"\n");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string packed = Pack(row.source);
+        EXPECT_EQ(packed, expected);
+        NoteList notes;
+        EXPECT_EQ(Unpack(packed, SourceEncoding::Utf8, notes),
+                  "1\t2\tЧто такое \"Блокнот\"?\n2\t1\t\"\"\"Да\"\", или нет?\"\n");
+    }
+    // The question the pupil sees has no quotes added or lost.
+    TempDir dir;
+    const std::string path = dir.Write("q.txt", expected);
+    const QuestionFile file(path);
+    EXPECT_EQ(Cp1251ToUtf8(file.Text(0)), "Что такое \"Блокнот\"?");
+    EXPECT_EQ(Cp1251ToUtf8(file.Text(1)), "\"Да\", или нет?");
+}
+
+// A text that begins with a quote is written in quotes, so that packing the unpacked source
+// gives the same question file back; a quote further on stays as it is.
+TEST(BankSourceSpreadsheets, UnpackQuotesWhatPackWouldUnquote)
+{
+    const std::string packed = Pack("1\t1\t\"\"\"Блокнот\"\" - это?\"\n1\t3\tx\"y\"\n");
+    NoteList notes;
+    const std::string source = Unpack(packed, SourceEncoding::Utf8, notes);
+    EXPECT_EQ(source, "1\t1\t\"\"\"Блокнот\"\" - это?\"\n1\t3\tx\"y\"\n");
+    EXPECT_EQ(Pack(source), packed);
 }
 
 TEST(BankSourceRoundTrip, MixedEncodingsAreReadAsToldOrWhenOnlyCommentsDiffer)

@@ -80,6 +80,14 @@ def keys(*names):
     pump(0.4)
 
 
+def eventually(condition, seconds=8):
+    """Pumps the bus until the condition holds or the time is up; a loaded machine is slow."""
+    end = time.monotonic() + seconds
+    while not condition() and time.monotonic() < end:
+        pump(0.1)
+    return condition()
+
+
 def focus_window(title):
     ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                          capture_output=True, text=True).stdout.split()
@@ -149,8 +157,13 @@ pump(0.3)
 third_field.clear_cache()
 check("third field", third_field.queryText().getText(0, -1), "7А")
 keys("Tab")
-told = [h for h in heard if h[0].startswith("focus") and h[1] == pyatspi.ROLE_PUSH_BUTTON]
-check("focus on the start button", told[-1][2] if told else None, "Начать")
+def focused_button():
+    told = [h for h in heard if h[0].startswith("focus") and h[1] == pyatspi.ROLE_PUSH_BUTTON]
+    return told[-1][2] if told else None
+
+
+eventually(lambda: focused_button() == "Начать")
+check("focus on the start button", focused_button(), "Начать")
 
 # The test window: the question as static text, its place, and each new one announced.
 keys("space")
@@ -159,25 +172,37 @@ form2 = wait_for("the test window", lambda: window(app, pyatspi.ROLE_DIALOG, tit
 focus_window(title)
 question_count = int(open(f"{workdir}/tavelin.ini", encoding="cp1251").read().split()[3])
 for number in range(1, question_count + 1):
+    place = f"Вопрос {number} из {question_count}"
+
+    def shown():
+        form2.clear_cache()
+        found = children(form2, pyatspi.ROLE_LABEL)
+        return len(found) == 1 and found[0].description == place
+
+    eventually(shown)
     form2.clear_cache()
     labels = children(form2, pyatspi.ROLE_LABEL)
     lists = children(form2, pyatspi.ROLE_LIST)
     check(f"question {number}: one static text", len(labels), 1)
     question = labels[0]
-    place = f"Вопрос {number} из {question_count}"
     print(f"   question {number} reads: {question.name!r}")
     check(f"question {number}: text", bool(question.name.strip()), True)
     check(f"question {number}: description", question.description, place)
     check(f"question {number}: answer list", [(l.name, l.description) for l in lists],
           [("Ответы", f"{place}. {question.name}")])
     if number > 1:
-        told = [h for h in heard if h[1] == pyatspi.ROLE_LABEL and h[3] == place]
-        check(f"question {number}: announced on the label", bool(told), True)
-        told = [h for h in heard if h[1] == pyatspi.ROLE_LIST and h[3].startswith(place + ".")]
-        check(f"question {number}: announced on the answer list", bool(told), True)
-        told = [h for h in heard if h[0].startswith("object:state-changed:showing")
-                and h[1] == pyatspi.ROLE_NOTIFICATION and h[2] == f"{place}. {question.name}"]
-        check(f"question {number}: announced as a notification", bool(told), True)
+        announcements = {
+            "on the label": lambda: any(h[1] == pyatspi.ROLE_LABEL and h[3] == place
+                                        for h in heard),
+            "on the answer list": lambda: any(h[1] == pyatspi.ROLE_LIST
+                                              and h[3].startswith(place + ".") for h in heard),
+            "as a notification": lambda: any(
+                h[0].startswith("object:state-changed:showing")
+                and h[1] == pyatspi.ROLE_NOTIFICATION and h[2] == f"{place}. {question.name}"
+                for h in heard),
+        }
+        for where, told in announcements.items():
+            check(f"question {number}: announced {where}", eventually(told), True)
     keys("Home", "Return") if number == 1 else keys("Return")
 
 # "Тест окончен", then the score.

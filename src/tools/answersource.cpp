@@ -1,0 +1,140 @@
+#include "answersource.h"
+
+#include "cp1251.h"
+
+#include <cstdio>
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::size_t ColumnAt(std::string_view line, std::size_t offset, SourceEncoding encoding)
+{
+    if (encoding != SourceEncoding::Utf8)
+        return offset + 1;
+    std::size_t column = 1;
+    char32_t c = 0;
+    for (std::size_t pos = 0; pos < offset; ++column) {
+        const std::size_t len = DecodeUtf8(line, pos, c);
+        pos += len ? len : 1;
+    }
+    return column;
+}
+
+std::string CodePointName(char32_t c)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
+} // namespace
+
+bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems)
+{
+    m_encoding = encoding;
+    m_utf16 = false;
+    m_answers.clear();
+    std::string decoded;
+    if (HasUtf16ByteOrderMark(bytes)) {
+        if (!DecodeUtf16(bytes, decoded, problems))
+            return false;
+        bytes = decoded;
+        m_encoding = SourceEncoding::Utf8;
+        m_utf16 = true;
+    }
+    if (m_encoding == SourceEncoding::Detect)
+        m_encoding = IsValidUtf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Windows1251;
+    if (m_encoding == SourceEncoding::Utf8 && bytes.starts_with(kUtf8Bom))
+        bytes.remove_prefix(kUtf8Bom.size());
+    while (bytes.ends_with('\x1A'))
+        bytes.remove_suffix(1);
+
+    const std::size_t before = problems.total;
+    std::vector<BankSource::Field> fields;
+    std::size_t lineNumber = 0;
+    std::size_t emptyLine = 0; // the first of the empty lines since the last answer
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        ++lineNumber;
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+        const std::string_view line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+            ++pos;
+        const auto fail = [&](std::size_t at, std::string message) {
+            problems.Add(lineNumber, ColumnAt(line, at, m_encoding), std::move(message));
+        };
+
+        if (!BankSource::SplitFields(line, fields, fail))
+            continue;
+        while (fields.size() > 1 && fields.back().text.find_first_not_of(' ') == std::string::npos)
+            fields.pop_back();
+        if (fields.size() > 1) {
+            fail(fields[1].start - 1, "a tab in the answer (one answer a line, in one column)");
+            continue;
+        }
+        const BankSource::Field &field = fields[0];
+        if (field.text.empty()) {
+            if (emptyLine == 0)
+                emptyLine = lineNumber;
+            continue;
+        }
+        if (emptyLine != 0) {
+            problems.Add(emptyLine, 1,
+                         "an empty line before the last answer: every line is an answer, "
+                         "numbered by its place, so the answers after it would move on by one");
+            emptyLine = 0;
+        }
+
+        std::string answer;
+        bool good = true;
+        if (m_encoding == SourceEncoding::Windows1251) {
+            for (std::size_t i = 0; i < field.text.size() && good; ++i) {
+                const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(field.text[i]));
+                if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+                    fail(field.Offset(i),
+                         "control character " + CodePointName(c) + " in the answer");
+                    good = false;
+                }
+            }
+            answer = field.text;
+        } else {
+            char32_t c = 0;
+            for (std::size_t i = 0; i < field.text.size() && good;) {
+                const std::size_t len = DecodeUtf8(field.text, i, c);
+                if (len == 0) {
+                    fail(field.Offset(i), "not valid UTF-8");
+                    good = false;
+                } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+                    fail(field.Offset(i),
+                         "control character " + CodePointName(c) + " in the answer");
+                    good = false;
+                } else if (const auto byte = UnicodeToCp1251(c)) {
+                    answer += static_cast<char>(*byte);
+                } else {
+                    fail(field.Offset(i), "\"" + field.text.substr(i, len) + "\" (" +
+                                              CodePointName(c) +
+                                              ") cannot be written in Windows-1251");
+                    good = false;
+                }
+                i += len ? len : 1;
+            }
+        }
+        if (good)
+            m_answers.push_back(std::move(answer));
+    }
+    if (problems.total == before && m_answers.empty())
+        problems.Add(0, 0, "the source holds no answer");
+    return problems.total == before;
+}
+
+void AnswerSource::WriteAnswerList(std::ostream &out) const
+{
+    std::string text = std::to_string(m_answers.size()) + "\r\n";
+    for (const std::string &answer : m_answers)
+        text += answer + "\r\n";
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+} // namespace tavelin::tools

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "banksource.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavelin::tools {
+
+// An answer list as a teacher writes it: one answer a line, in the order of the answer numbers,
+// in UTF-8, Windows-1251 or UTF-16 with a byte order mark, as an editor or a spreadsheet saves it
+// (a cell in quotes is unquoted, empty columns after it are ignored). Turns it into the answer-list
+// file the program reads.
+class AnswerSource {
+public:
+    // Reads the source; false when a line is wrong (every problem names its line and column).
+    // Empty lines at the end are ignored; one before the last answer is a mistake, since it would
+    // shift every answer number after it.
+    bool Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems);
+
+    // The encoding read; a UTF-16 source reads as UTF-8.
+    SourceEncoding encoding() const { return m_encoding; }
+    bool readAsUtf16() const { return m_utf16; }
+    const std::vector<std::string> &answers() const { return m_answers; } // Windows-1251
+
+    // The answer-list file: the count on its own line, then one answer a line, Windows-1251,
+    // every line ended with CR LF.
+    void WriteAnswerList(std::ostream &out) const;
+
+private:
+    SourceEncoding m_encoding = SourceEncoding::Detect;
+    bool m_utf16 = false;
+    std::vector<std::string> m_answers;
+};
+
+} // namespace tavelin::tools

@@ -1,0 +1,502 @@
+#include "setupcheck.h"
+
+#include "bankchecker.h"
+#include "configurationfile.h"
+#include "cp1251.h"
+#include "fileio.h"
+#include "ioerror.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tavelin::tools {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The configuration's lines as the program splits them: at CR, with an LF right after it part
+// of the line end, and nothing read from a Ctrl-Z on.
+std::vector<std::string> ProgramLines(std::string_view bytes)
+{
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t cr = bytes.find('\r', start);
+        if (cr == std::string_view::npos) {
+            lines.emplace_back(bytes.substr(start));
+            break;
+        }
+        lines.emplace_back(bytes.substr(start, cr - start));
+        start = cr + 1 + (cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? 1 : 0);
+    }
+    return lines;
+}
+
+bool HasEightBit(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A name for the terminal, in quotes, line ends and tabs spelt out.
+std::string Shown(std::string_view utf8)
+{
+    std::string shown = "\"";
+    for (char c : utf8) {
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else
+            shown += c;
+    }
+    return shown + "\"";
+}
+
+std::string Quoted(std::string_view cp1251)
+{
+    return Shown(FileSystemPath(cp1251));
+}
+
+// The lines as an editor shows them, ended by CR LF, LF or CR.
+std::vector<std::string_view> EditorLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
+    }
+    return lines;
+}
+
+// What a name is, for the file system, before it is opened.
+enum class Presence { Missing, NotRegular, Regular };
+
+class SetupChecker {
+public:
+    SetupChecker(std::string iniPath, std::ostream &out) : m_ini(std::move(iniPath)), m_out(out)
+    {
+        const std::size_t slash = m_ini.rfind('/');
+        if (slash != std::string::npos)
+            m_folder = m_ini.substr(0, slash + 1);
+    }
+
+    ExitCode Run();
+
+private:
+    // A finding, kept until the end so that the report goes line by line.
+    struct Finding {
+        std::size_t line; // 0-based; kNoLine for the set-up as a whole
+        std::string text;
+    };
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+    void Problem(std::optional<std::size_t> line, const std::string &text)
+    {
+        Fine(line, text);
+        ++m_problems;
+    }
+    void Fine(std::optional<std::size_t> line, const std::string &text)
+    {
+        m_findings.push_back({line.value_or(kNoLine), Where(line) + ": " + text});
+    }
+    std::string Where(std::optional<std::size_t> line) const
+    {
+        return line ? m_ini + ", line " + std::to_string(*line + 1) : m_ini;
+    }
+    void Flush()
+    {
+        std::stable_sort(m_findings.begin(), m_findings.end(),
+                         [](const Finding &a, const Finding &b) { return a.line < b.line; });
+        for (const Finding &finding : m_findings)
+            m_out << finding.text << "\n";
+        m_findings.clear();
+    }
+    // The name the program opens, seen from here.
+    std::string Resolved(std::string_view cp1251) const
+    {
+        const std::string name = FileSystemPath(cp1251);
+        return name.starts_with('/') ? name : m_folder + name;
+    }
+
+    void CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines);
+    Presence Look(std::optional<std::size_t> where, const std::string &what,
+                  std::string_view cp1251);
+    bool CheckReadable(std::optional<std::size_t> where, const std::string &what,
+                       std::string_view cp1251);
+    void CheckResultsLog(std::optional<std::size_t> where, std::string_view cp1251);
+    void CheckBank(const Configuration &read, bool filesReadable);
+    void CheckPicture(std::optional<std::size_t> where, const std::string &what,
+                      std::string_view cp1251, bool gifOnly);
+
+    std::string m_ini;
+    std::string m_folder; // with its final slash; empty for the current folder
+    std::ostream &m_out;
+    std::array<std::optional<std::size_t>, 6> m_lineOf{}; // each value's line (0-based)
+    std::size_t m_problems = 0;
+    std::vector<Finding> m_findings;
+};
+
+void SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines)
+{
+    if (bytes.starts_with(kUtf8Bom)) {
+        Problem(0, "the file begins with a UTF-8 byte order mark (bytes EF BB BF); the "
+                   "program takes it as the start of the question file's name. Save the "
+                   "file as Windows-1251 (\"ANSI\"), without a byte order mark");
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find('\n') != std::string::npos) {
+            Problem(i, "the lines end with LF alone; the program ends a line only at CR "
+                       "or CR LF, so to it the lines from here on are one. Save the file "
+                       "with CR LF (Windows) line ends");
+            break;
+        }
+    }
+    const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+    if (HasEightBit(text) && IsValidUtf8(text)) {
+        const std::vector<std::string_view> shown = EditorLines(text);
+        for (std::size_t i = 0; i < shown.size() && i < 8; ++i) {
+            std::string_view line = shown[i];
+            if (i == 0 && line.starts_with(kUtf8Bom))
+                line.remove_prefix(kUtf8Bom.size());
+            if (!HasEightBit(line))
+                continue;
+            Problem(i, "\"" + std::string(line) +
+                           "\" is saved in UTF-8; the program reads Windows-1251 and "
+                           "looks for " +
+                           Quoted(line) + ". Save the file as Windows-1251 (\"ANSI\")");
+        }
+    }
+}
+
+Presence SetupChecker::Look(std::optional<std::size_t> where, const std::string &what,
+                            std::string_view cp1251)
+{
+    struct stat info {};
+    if (::stat(Resolved(cp1251).c_str(), &info) != 0) {
+        Problem(where, what + " " + Quoted(cp1251) + " is not there (" + SystemReason(errno) + ")");
+        return Presence::Missing;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Problem(where, what + " " + Quoted(cp1251) + " is not a regular file");
+        return Presence::NotRegular;
+    }
+    return Presence::Regular;
+}
+
+bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::string &what,
+                                 std::string_view cp1251)
+{
+    if (cp1251.empty()) {
+        Problem(where, where ? "the line is empty: no " + what + " is named"
+                             : "the file has no line for the " + what);
+        return false;
+    }
+    if (Look(where, what, cp1251) != Presence::Regular)
+        return false;
+    const int fd = ::open(Resolved(cp1251).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Problem(where,
+                what + " " + Quoted(cp1251) + " cannot be read (" + SystemReason(errno) + ")");
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string_view cp1251)
+{
+    const std::string what = "results log";
+    if (cp1251.empty()) {
+        Problem(where, std::string(where ? "the line is empty" : "the file has no line for it") +
+                           ": no results log is named, so no result is recorded");
+        return;
+    }
+    struct stat info {};
+    if (::stat(Resolved(cp1251).c_str(), &info) != 0 && errno == ENOENT) {
+        Problem(where, "results log " + Quoted(cp1251) +
+                           " does not exist; the program appends to it and never creates it. "
+                           "Create it as an empty file");
+        return;
+    }
+    if (Look(where, what, cp1251) != Presence::Regular)
+        return;
+    // Opened as the program opens it, for appending; nothing is written.
+    const int fd =
+        ::open(Resolved(cp1251).c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        Problem(where, "results log " + Quoted(cp1251) + " cannot be appended to (" +
+                           SystemReason(errno) + ")");
+        return;
+    }
+    ::close(fd);
+    // A log an editor saved again in UTF-8 would get Windows-1251 records among UTF-8 ones.
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(Resolved(cp1251), kMaxInputBytes);
+    } catch (const ToolError &) {
+        // Whether it can be read is for the export to say; the program only appends.
+    }
+    if (HasEightBit(bytes) && IsValidUtf8(bytes.substr(0, bytes.find('\x1a')))) {
+        Problem(where, "results log " + Quoted(cp1251) +
+                           " is saved in UTF-8; the program appends its records in "
+                           "Windows-1251, which would mix the two. Save it back as "
+                           "Windows-1251");
+        return;
+    }
+    Fine(where, "results log " + Quoted(cp1251) + " can be appended to");
+}
+
+void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)
+{
+    if (!filesReadable) {
+        Problem(std::nullopt,
+                "the program loads no bank (\"Банк вопросов не загружен\" at \"Начать\")");
+        return;
+    }
+    const std::string questions = Resolved(read.QuestionFile);
+    const std::string answers = Resolved(read.AnswerListFile);
+    std::ostringstream report;
+    ExitCode code = ExitCode::Fine;
+    try {
+        const BankReport bank = BankChecker::Check(questions, answers);
+        std::optional<std::int32_t> count;
+        if (read.QuestionCount >= 1)
+            count = read.QuestionCount;
+        code = BankChecker::Print(bank, count, report);
+    } catch (const ToolError &error) {
+        Problem(std::nullopt, std::string(error.what()) +
+                                  "; the program loads no bank (\"Банк вопросов "
+                                  "не загружен\" at \"Начать\")");
+        return;
+    }
+    Flush();
+    m_out << "The bank, " << questions << " with " << answers << ", as \"check\" sees it:\n";
+    std::istringstream lines(report.str());
+    for (std::string line; std::getline(lines, line);)
+        m_out << "  " << line << "\n";
+    if (code != ExitCode::Fine)
+        ++m_problems;
+}
+
+void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::string &what,
+                                std::string_view cp1251, bool gifOnly)
+{
+    if (!CheckReadable(where, what, cp1251))
+        return;
+    const std::string name = FileSystemPath(cp1251);
+    std::string header;
+    try {
+        header = ReadWholeFile(Resolved(cp1251), kMaxInputBytes).substr(0, 64);
+    } catch (const ToolError &error) {
+        Problem(where, error.what());
+        return;
+    }
+    const PictureKind byName = PictureKindOfName(name);
+    const PictureKind byBytes = PictureKindOf(header);
+    if (gifOnly) {
+        if (byBytes == PictureKind::Gif)
+            Fine(where, what + " " + Quoted(cp1251) + ": a GIF picture");
+        else
+            Problem(where, what + " " + Quoted(cp1251) +
+                               " is not a GIF picture; the test window plays only GIF "
+                               "animations (it begins with \"GIF87a\" or \"GIF89a\")");
+        return;
+    }
+    if (byName == PictureKind::None) {
+        Problem(where, what + " " + Quoted(cp1251) +
+                           ": the test window shows only .bmp, .ico, .gif, .wmf and .emf "
+                           "pictures, and takes the kind from the extension");
+        return;
+    }
+    if (byBytes != byName) {
+        Problem(where, what + " " + Quoted(cp1251) + " is named as " +
+                           std::string(PictureKindName(byName)) + " but its first bytes are " +
+                           (byBytes == PictureKind::None
+                                ? std::string("of no picture kind the test window shows")
+                                : "those of " + std::string(PictureKindName(byBytes))) +
+                           "; the test window reads it by its extension and fails");
+        return;
+    }
+    Fine(where, what + " " + Quoted(cp1251) + ": " + std::string(PictureKindName(byName)));
+}
+
+ExitCode SetupChecker::Run()
+{
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(m_ini, kMaxInputBytes);
+    } catch (const ToolError &error) {
+        throw ToolError(std::string(error.what()) +
+                        "; the program says \"File not found\" at start and loads no bank");
+    }
+    const std::vector<std::string> lines = ProgramLines(bytes);
+    CheckFileBytes(bytes, lines);
+
+    // Where each value stands: the count is sought past blank lines, and the lines after it
+    // shift with it.
+    for (std::size_t i = 0; i < 3 && i < lines.size(); ++i)
+        m_lineOf[i] = i;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        const bool hasText = std::any_of(lines[i].begin(), lines[i].end(),
+                                         [](char c) { return static_cast<unsigned char>(c) > 32; });
+        if (hasText) {
+            m_lineOf[3] = i;
+            if (i + 1 < lines.size())
+                m_lineOf[4] = i + 1;
+            if (i + 2 < lines.size())
+                m_lineOf[5] = i + 2;
+            break;
+        }
+    }
+
+    Configuration read;
+    try {
+        ReadConfigurationFile(m_ini, read);
+    } catch (const InOutError &error) {
+        if (error.code() != static_cast<int>(IoCode::InvalidNumericInput))
+            throw ToolError("cannot read " + m_ini + ": " + error.message());
+        Problem(m_lineOf[3],
+                "the question count is not a whole number; the program stops reading there "
+                "with \"" +
+                    error.message() + "\" and loads no bank");
+        Flush();
+        m_out << m_problems << (m_problems == 1 ? " problem" : " problems")
+              << " found: no test would run.\n";
+        return ExitCode::Problems;
+    }
+
+    const std::string paths[] = {read.QuestionFile,  read.AnswerListFile, read.ResultFile, "",
+                                 read.AnimationFile, read.PictureFile};
+    for (std::size_t v = 0; v < 6; ++v) {
+        if (v == 3 || paths[v].empty())
+            continue;
+        const unsigned char first = static_cast<unsigned char>(paths[v].front());
+        const unsigned char last = static_cast<unsigned char>(paths[v].back());
+        if (last == ' ' || last == '\t') {
+            Problem((m_lineOf[v]), "the name " + Quoted(paths[v]) +
+                                       " ends with a blank, which the program keeps as "
+                                       "part of the name");
+        }
+        if (first == ' ' || first == '\t') {
+            Problem((m_lineOf[v]), "the name " + Quoted(paths[v]) +
+                                       " begins with a blank, which the program keeps as "
+                                       "part of the name");
+        }
+    }
+
+    bool bankReadable = CheckReadable((m_lineOf[0]), "question file", read.QuestionFile);
+    if (bankReadable)
+        Fine((m_lineOf[0]), "question file " + Quoted(read.QuestionFile) + " is there");
+    const bool listReadable = CheckReadable((m_lineOf[1]), "answer list", read.AnswerListFile);
+    if (listReadable)
+        Fine((m_lineOf[1]), "answer list " + Quoted(read.AnswerListFile) + " is there");
+    bankReadable = bankReadable && listReadable;
+    CheckResultsLog((m_lineOf[2]), read.ResultFile);
+    if (read.QuestionCount < 1) {
+        Problem((m_lineOf[3]), "the question count is " + std::to_string(read.QuestionCount) +
+                                   "; a test needs 1 question or more");
+    } else {
+        Fine((m_lineOf[3]), "question count " + std::to_string(read.QuestionCount));
+    }
+    CheckPicture((m_lineOf[4]), "animation", read.AnimationFile, true);
+    CheckPicture((m_lineOf[5]), "background picture", read.PictureFile, false);
+    CheckBank(read, bankReadable);
+    Flush();
+
+    if (m_problems == 0) {
+        m_out << "No problems found: a pupil's test would run and be recorded.\n";
+        return ExitCode::Fine;
+    }
+    m_out << m_problems << (m_problems == 1 ? " problem" : " problems") << " found.\n";
+    return ExitCode::Problems;
+}
+
+std::uint32_t Le32(std::string_view bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+} // namespace
+
+PictureKind PictureKindOf(std::string_view header)
+{
+    if (header.starts_with("GIF87a") || header.starts_with("GIF89a"))
+        return PictureKind::Gif;
+    if (header.starts_with("BM"))
+        return PictureKind::Bmp;
+    if (header.starts_with(std::string_view("\0\0\1\0", 4)))
+        return PictureKind::Ico;
+    if (header.starts_with("\xD7\xCD\xC6\x9A") ||
+        header.starts_with(std::string_view("\1\0\x09\0", 4)) ||
+        header.starts_with(std::string_view("\2\0\x09\0", 4)))
+        return PictureKind::Wmf;
+    if (header.size() >= 44 && Le32(header, 0) == 1 && header.substr(40, 4) == " EMF")
+        return PictureKind::Emf;
+    return PictureKind::None;
+}
+
+PictureKind PictureKindOfName(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return PictureKind::None;
+    std::string extension(name.substr(dot + 1));
+    for (char &c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == "bmp")
+        return PictureKind::Bmp;
+    if (extension == "ico")
+        return PictureKind::Ico;
+    if (extension == "gif")
+        return PictureKind::Gif;
+    if (extension == "wmf")
+        return PictureKind::Wmf;
+    if (extension == "emf")
+        return PictureKind::Emf;
+    return PictureKind::None;
+}
+
+std::string_view PictureKindName(PictureKind kind)
+{
+    switch (kind) {
+    case PictureKind::Bmp:
+        return "a BMP picture";
+    case PictureKind::Ico:
+        return "an icon";
+    case PictureKind::Gif:
+        return "a GIF picture";
+    case PictureKind::Wmf:
+        return "a WMF metafile";
+    case PictureKind::Emf:
+        return "an EMF metafile";
+    case PictureKind::None:
+        break;
+    }
+    return "no picture";
+}
+
+ExitCode CheckSetup(const std::string &iniPath, std::ostream &out)
+{
+    return SetupChecker(iniPath, out).Run();
+}
+
+} // namespace tavelin::tools

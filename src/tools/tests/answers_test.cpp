@@ -1,0 +1,180 @@
+#include "bankfixture.h"
+#include "cp1251.h"
+#include "randomsource.h"
+#include "tempdir.h"
+#include "toolrun.h"
+#include "ttest.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin::tools {
+namespace {
+
+using testing::BankFixture;
+using testing::TempDir;
+
+std::string Utf16Le(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// Answer sheets as teachers save them, and the answer-list file the program reads.
+TEST(AnswersTool, WritesTheProgramsFormFromAPlainList)
+{
+    const std::string expected = *Utf8ToCp1251("3\r\nМосква\r\nПрограмма \"Блокнот\"\r\n 42 \r\n");
+    const struct {
+        const char *name;
+        std::string source;
+        const char *readAs;
+    } rows[] = {
+        {"UTF-8 with LF", "Москва\nПрограмма \"Блокнот\"\n 42 \n", "UTF-8"},
+        {"UTF-8 with a byte order mark, CR LF and empty lines at the end",
+         "\xEF\xBB\xBFМосква\r\nПрограмма \"Блокнот\"\r\n 42 \r\n\r\n\r\n", "UTF-8"},
+        {"Windows-1251 without an end of line",
+         *Utf8ToCp1251("Москва\r\nПрограмма \"Блокнот\"\r\n 42 "), "Windows-1251"},
+        {"a spreadsheet column in quotes with empty columns after it",
+         "\"Москва\"\t\t\n\"Программа \"\"Блокнот\"\"\"\t\n\" 42 \"\n", "UTF-8"},
+        {"Unicode text", Utf16Le(u"\uFEFFМосква\r\nПрограмма \"Блокнот\"\r\n 42 \r\n"), "UTF-16"},
+    };
+    for (const auto &row : rows) {
+        TempDir dir;
+        const ToolRun run = ToolRun::Bank(
+            {"answers", dir.Write("sheet.txt", row.source), "-o", dir.File("answers.txt")});
+        EXPECT_EQ(run.code, 0) << row.name << ": " << run.err;
+        EXPECT_EQ(run.out, "Wrote " + dir.File("answers.txt") + ": 3 answers (source read as " +
+                               row.readAs + ")\n")
+            << row.name;
+        EXPECT_EQ(dir.Read("answers.txt"), expected) << row.name;
+    }
+}
+
+TEST(AnswersTool, MistakesNameLineAndColumnAndWriteNothing)
+{
+    const struct {
+        const char *name;
+        std::string source;
+        std::string says;
+    } rows[] = {
+        {"an empty line in the middle", "один\n\nдва\n",
+         "sheet.txt, line 2, column 1: an empty line before the last answer"},
+        {"two columns", "один\tдва\n", "sheet.txt, line 1, column 5: a tab in the answer"},
+        {"a character outside Windows-1251", "ок ☺\n",
+         "sheet.txt, line 1, column 4: \"☺\" (U+263A) cannot be written in Windows-1251"},
+        {"a control character", "a\x01\n",
+         "sheet.txt, line 1, column 2: control character U+0001 in the answer"},
+        {"an unclosed quote", "\"один\n", "sheet.txt, line 1, column 1: the quote that opens"},
+        {"nothing at all", "\r\n\r\n", "sheet.txt: the source holds no answer"},
+    };
+    for (const auto &row : rows) {
+        TempDir dir;
+        const ToolRun run = ToolRun::Bank(
+            {"answers", dir.Write("sheet.txt", row.source), "-o", dir.File("answers.txt")});
+        EXPECT_EQ(run.code, 2) << row.name;
+        EXPECT_NE(run.err.find(dir.File(row.says)), std::string::npos) << row.name << "\n"
+                                                                       << run.err;
+        EXPECT_NE(run.err.find("answers.txt was not written"), std::string::npos) << row.name;
+        EXPECT_EQ(dir.Read("answers.txt"), "") << row.name;
+    }
+    const ToolRun run = ToolRun::Bank({"answers", "sheet.txt"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("answers needs the answer list to write: -o ANSWERLIST"),
+              std::string::npos);
+}
+
+TEST(CheckWithSource, NamesQuestionsByTheirSourceLine)
+{
+    TempDir dir;
+    // Section 2's question comes first in the source; pack puts section 1 first.
+    const std::string source = dir.Write("bank.tsv", "# раздел, ответ, вопрос\n"
+                                                     "2\t9\tСколько будет два плюс два, если "
+                                                     "считать очень внимательно?\n"
+                                                     "1\t1\tПервый\n3\t1\tТретий\n4\t1\tЧ\n"
+                                                     "5\t1\tП\n6\t1\tШ\n1\t2\tПервый\n");
+    ASSERT_EQ(ToolRun::Bank({"pack", source, "-o", dir.File("bank.txt")}).code, 0);
+    const std::string answers = dir.Write("answers.txt", "2\r\na\r\nb\r\n");
+
+    ToolRun run = ToolRun::Bank({"check", dir.File("bank.txt"), answers, "--source", source});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.out.find("  question 3 (section 2, " + source +
+                           " line 2: \"Сколько будет два плюс два, если считать...\"): "
+                           "answer 9\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  question 2 (section 1, " + source +
+                           " line 8: \"Первый\") repeats question 1 (section 1, " + source +
+                           " line 3: \"Первый\")\n"),
+              std::string::npos)
+        << run.out;
+
+    // A source that no longer gives the question file: said, and the places in the file used.
+    const std::string changed = dir.Write("changed.tsv", "1\t1\tПервый\n");
+    run = ToolRun::Bank({"check", dir.File("bank.txt"), answers, "--source", changed});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find(changed + " does not give " + dir.File("bank.txt") +
+                           ": their section counts differ (pack it again?); questions are named "
+                           "by their place in the file.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  question 3 (section 2): answer 9\n"), std::string::npos);
+}
+
+// From a spreadsheet to the room: a source with quotes as a spreadsheet saves it and an answer
+// sheet in UTF-8 are packed, the room's check passes, and the program's loader reads the very
+// questions and answers the teacher typed.
+TEST(SpreadsheetToRoom, EndToEnd)
+{
+    TempDir dir;
+    const std::string source =
+        dir.Write("bank.tsv", "\"# раздел\"\t\"ответ\"\t\"вопрос\"\t\t\r\n"
+                              "\"1\"\t\"2\"\t\"Что такое \"\"Блокнот\"\"?\"\t\t\r\n"
+                              "1\t1\tСтолица России?\t\t\r\n"
+                              "\"2\"\t\"3\"\t\"\"\"Да\"\" или \"\"нет\"\"?\"\t\t\r\n"
+                              "3\t1\tТретий\t\t\r\n4\t2\tЧетвёртый\t\t\r\n5\t3\tПятый\t\t\r\n"
+                              "6\t1\tШестой\t\t\r\n\t\t\t\t\r\n");
+    const std::string sheet = dir.Write("answers.tsv", "Москва\n\"Текстовый редактор\"\nДа\n");
+    ToolRun run = ToolRun::Bank({"pack", source, "-o", dir.File("questions.txt")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    run = ToolRun::Bank({"answers", sheet, "-o", dir.File("answers.txt")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    dir.Write("results.txt", "");
+    dir.Write("anim.gif", std::string("GIF89a\1\0\1\0\0\0\0", 13));
+    dir.Write("fon.bmp", "BM" + std::string(60, '\0'));
+    dir.Write("tavelin.ini",
+              "questions.txt\r\nanswers.txt\r\nresults.txt\r\n1\r\nanim.gif\r\nfon.bmp\r\n");
+
+    run = ToolRun::Bank({"check-config", dir.File("tavelin.ini")});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("No problems found: a pupil's test would run and be recorded.\n"),
+              std::string::npos)
+        << run.out;
+
+    SeededRandomSource random(0);
+    const TTest test(dir.File("questions.txt"), dir.File("answers.txt"), random);
+    const std::vector<std::pair<std::string, std::int32_t>> questions = {
+        {"Что такое \"Блокнот\"?", 2},
+        {"Столица России?", 1},
+        {"\"Да\" или \"нет\"?", 3},
+        {"Третий", 1},
+        {"Четвёртый", 2},
+        {"Пятый", 3},
+        {"Шестой", 1},
+    };
+    ASSERT_EQ(test.totalCount(), static_cast<std::int32_t>(questions.size()));
+    for (std::size_t q = 0; q < questions.size(); ++q) {
+        const auto ordinal = static_cast<std::int32_t>(q);
+        EXPECT_EQ(Cp1251ToUtf8(test.questionFile().Text(ordinal)), questions[q].first);
+        EXPECT_EQ(test.questionFile().Answer(ordinal), questions[q].second);
+    }
+    ASSERT_EQ(test.answerListCount(), 3);
+    EXPECT_EQ(Cp1251ToUtf8(test.answerListEntry(0)), "Москва");
+    EXPECT_EQ(Cp1251ToUtf8(test.answerListEntry(1)), "Текстовый редактор");
+    EXPECT_EQ(Cp1251ToUtf8(test.answerListEntry(2)), "Да");
+}
+
+} // namespace
+} // namespace tavelin::tools
