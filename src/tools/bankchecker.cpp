@@ -26,6 +26,11 @@ std::string PoolSections(int pool)
     return text;
 }
 
+std::string Questions(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " question" : " questions");
+}
+
 // Reads the question file the way the program does, to see how many questions it really holds
 // and whether anything follows them.
 void ScanQuestionFile(const std::string &path, BankReport &report)
@@ -34,6 +39,12 @@ void ScanQuestionFile(const std::string &path, BankReport &report)
     if (!file.countsValid()) {
         throw ToolError(path + " is not a question file: it must begin with six section counts, "
                                "whole numbers of 0 or more");
+    }
+    // The program refuses a bank that holds fewer questions than its counts promise.
+    if (file.questionsInFile() < file.totalCount()) {
+        throw ToolError(path + " promises " + Questions(file.totalCount()) + " but holds only " +
+                        std::to_string(file.questionsInFile()) +
+                        ": the program refuses it (are the section counts too large?)");
     }
     report.sectionCounts = file.sectionCounts();
     report.questionsInFile = file.questionsInFile();
@@ -55,12 +66,14 @@ void ScanAnswerList(const std::string &path, BankReport &report)
         file.SkipLine();
         ++present;
     }
+    // The program refuses an answer list without entries, or with fewer than its count says.
+    if (count == 0)
+        throw ToolError(path + " has no entries: the program refuses an empty answer list");
+    if (present < count) {
+        throw ToolError(path + " promises " + std::to_string(count) + " entries but holds only " +
+                        std::to_string(present) + ": the program refuses it (is the count too large?)");
+    }
     report.answersInFile = present;
-}
-
-std::string Questions(std::int64_t count)
-{
-    return std::to_string(count) + (count == 1 ? " question" : " questions");
 }
 
 std::string Where(const BankReport &report, std::int32_t ordinal)
@@ -193,23 +206,12 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
     for (auto count : report.sectionCounts)
         out << " " << count;
     out << " (" << Questions(report.totalCount) << ")\n";
-    if (report.questionsInFile < report.totalCount) {
-        out << "The question file ends after " << report.questionsInFile << " of its "
-            << report.totalCount
-            << " questions: the program shows the missing ones as empty questions.\n";
-        ++problems;
-    }
     if (report.textAfterLastQuestion) {
         out << "The question file goes on after its last question; the program ignores the rest "
                "(are the section counts too small?).\n";
         ++problems;
     }
     out << "Answer list: " << report.answerListCount << " entries\n";
-    if (report.answersInFile < report.answerListCount) {
-        out << "The answer list ends after " << report.answersInFile << " of its "
-            << report.answerListCount << " entries: the program shows the missing ones empty.\n";
-        ++problems;
-    }
 
     for (const ClassBandFigures &figures : report.bands) {
         out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)
