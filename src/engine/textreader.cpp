@@ -2,6 +2,7 @@
 
 #include "ioerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@ namespace tavelin {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kSmallestBuffer = 4096;
 constexpr char kCtrlZ = 26;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
@@ -111,7 +113,9 @@ std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path)
 TextReader::TextReader(const std::string &path) : m_path(path)
 {
     m_fd = OpenForReading(path, m_fileSize);
-    m_buffer.resize(kBufferSize);
+    // A small file needs no large buffer; one that grows meanwhile is read in more pieces.
+    m_buffer.resize(static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(m_fileSize + 1, kSmallestBuffer, kBufferSize)));
 }
 
 TextReader::~TextReader()
