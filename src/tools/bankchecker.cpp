@@ -71,7 +71,8 @@ void ScanAnswerList(const std::string &path, BankReport &report)
         throw ToolError(path + " has no entries: the program refuses an empty answer list");
     if (present < count) {
         throw ToolError(path + " promises " + std::to_string(count) + " entries but holds only " +
-                        std::to_string(present) + ": the program refuses it (is the count too large?)");
+                        std::to_string(present) +
+                        ": the program refuses it (is the count too large?)");
     }
     report.answersInFile = present;
 }

@@ -25,10 +25,12 @@ struct ClassBandFigures {
 struct BankReport {
     std::array<std::int32_t, 6> sectionCounts{};
     std::int32_t totalCount = 0;
-    std::int64_t questionsInFile = 0; // questions present: all the counts promise, or the bank is refused
+    std::int64_t questionsInFile =
+        0; // questions present: all the counts promise, or the bank is refused
     bool textAfterLastQuestion = false;
     std::int32_t answerListCount = 0;
-    std::int32_t answersInFile = 0; // entries present: all the count promises, or the list is refused
+    std::int32_t answersInFile =
+        0; // entries present: all the count promises, or the list is refused
     std::array<ClassBandFigures, 3> bands;
 
     // Of the questions present in the file: ordinals (0-based) with an empty or blank text.

@@ -12,9 +12,8 @@ namespace {
 
 bool Same(const tavelin::ResultRecord &a, const tavelin::ResultRecord &b)
 {
-    return a.Date == b.Date && a.Time == b.Time && a.Name == b.Name &&
-           a.ClassBand == b.ClassBand && a.ThirdField == b.ThirdField &&
-           a.QuestionCount == b.QuestionCount && a.Score == b.Score;
+    return a.Date == b.Date && a.Time == b.Time && a.Name == b.Name && a.ClassBand == b.ClassBand &&
+           a.ThirdField == b.ThirdField && a.QuestionCount == b.QuestionCount && a.Score == b.Score;
 }
 
 } // namespace
