@@ -74,4 +74,32 @@ int InOutError::CodeFromErrno(int errnum)
     }
 }
 
+FileContentError::FileContentError(const std::string &problem, const std::string &path)
+    : Error(problem), m_problem(problem), m_path(InOutError::AbsolutePath(path))
+{
+    if (!m_path.empty())
+        static_cast<std::runtime_error &>(*this) = std::runtime_error(m_problem + '\n' + m_path);
+}
+
+FileContentError FileContentError::QuestionsMissing(const std::string &path, std::int64_t promised,
+                                                    std::int64_t found)
+{
+    return FileContentError("В файле вопросов заявлено вопросов: " + std::to_string(promised) +
+                                ", а найдено: " + std::to_string(found),
+                            path);
+}
+
+FileContentError FileContentError::AnswersMissing(const std::string &path, std::int64_t promised,
+                                                  std::int64_t found)
+{
+    return FileContentError("В списке ответов заявлено строк: " + std::to_string(promised) +
+                                ", а найдено: " + std::to_string(found),
+                            path);
+}
+
+FileContentError FileContentError::EmptyAnswerList(const std::string &path)
+{
+    return FileContentError("Список ответов пуст: в нём нет ни одного варианта ответа", path);
+}
+
 } // namespace tavelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -57,6 +58,31 @@ private:
     InOutError(int code, std::string absolutePath, int);
 
     int m_code = 0;
+    std::string m_path;
+};
+
+// A file that promises more than it holds, or holds nothing a test could use. The message is a
+// sentence for the teacher, then, on a line of its own, the file made absolute like in
+// InOutError, so that the box names the file to fix.
+class FileContentError : public Error {
+public:
+    FileContentError(const std::string &problem, const std::string &path);
+
+    // The sentence alone, the first line of what().
+    const std::string &problem() const { return m_problem; }
+    const std::string &path() const { return m_path; }
+
+    // "В файле вопросов заявлено вопросов: 2147483647, а найдено: 1"
+    static FileContentError QuestionsMissing(const std::string &path, std::int64_t promised,
+                                             std::int64_t found);
+    // "В списке ответов заявлено строк: 100000000, а найдено: 1"
+    static FileContentError AnswersMissing(const std::string &path, std::int64_t promised,
+                                           std::int64_t found);
+    // An answer list of no entries: no pupil could answer anything.
+    static FileContentError EmptyAnswerList(const std::string &path);
+
+private:
+    std::string m_problem;
     std::string m_path;
 };
 

@@ -170,23 +170,27 @@ TextAppender::TextAppender(const std::string &path, Creation creation) : m_path(
     // O_NONBLOCK keeps a pipe without a reader from stopping the program for good; it is
     // dropped once open.
     int fd = OpenForAppending(path, O_RDWR);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-        // A log the user may append to but not read: written without the cut.
-        fd = OpenForAppending(path, O_WRONLY);
-    } else if (fd < 0 && errno == ENOENT && creation == Creation::CreateIfMissing) {
+    if (fd < 0 && errno == ENOENT && creation == Creation::CreateIfMissing)
         fd = CreateForAppending(path);
-    }
     if (fd < 0) {
-        throw errno == EISDIR ? InOutError(IoCode::AccessDenied, path)
-                              : InOutError::FromErrno(errno, path);
+        // A log the user may write but not read (EACCES) cannot have its end-of-file mark
+        // found and cut; it is refused like any log that cannot be opened, so that the record
+        // is kept elsewhere rather than written after a Ctrl-Z where no reader sees it.
+        throw errno == EISDIR || errno == ENXIO ? InOutError(IoCode::AccessDenied, path)
+                                                : InOutError::FromErrno(errno, path);
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
-        // Opened for reading as well, a pipe would swallow the record with nobody to read it.
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        fd = OpenForAppending(path, O_WRONLY);
-        if (fd < 0)
-            throw InOutError::FromErrno(errno, path);
+        throw InOutError::FromErrno(error, path);
+    }
+    // A FIFO or a socket is nobody's log: a reader that never comes would hold the record, and
+    // one that goes would take it away. Block devices are no log either. Character devices are
+    // written as they are (/dev/null, or /dev/full, which reports a full disk).
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISBLK(st.st_mode)) {
+        ::close(fd);
+        throw InOutError(IoCode::AccessDenied, path);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
@@ -211,8 +215,7 @@ void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lock
     off_t start = 0;
     if (regular) {
         start = st.st_size;
-        const int access = ::fcntl(m_fd, F_GETFL) & O_ACCMODE;
-        if (access == O_RDWR && st.st_size > 0)
+        if (st.st_size > 0)
             start = CutAtCtrlZ(m_fd, st.st_size, m_path);
     }
 

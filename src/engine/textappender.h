@@ -22,7 +22,9 @@ public:
 
     // Opens the file for appending; raises InOutError when it cannot be opened ("File not
     // found" for a missing file or an empty name, unless the file may be created; a missing
-    // folder is never created).
+    // folder is never created). A folder, a FIFO, a socket, a block device and a file that may
+    // be written but not read (its end-of-file mark could not be cut) are "File access denied",
+    // at once: nothing waits for a reader.
     explicit TextAppender(const std::string &path, Creation creation = Creation::MustExist);
     ~TextAppender();
     TextAppender(const TextAppender &) = delete;

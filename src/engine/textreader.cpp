@@ -2,6 +2,7 @@
 
 #include "ioerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@ namespace tavelin {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kSmallestBuffer = 4096;
 constexpr char kCtrlZ = 26;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
@@ -64,13 +66,34 @@ int OpenForReading(const std::string &path, std::uint64_t &size)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         throw InOutError(IoCode::FileNotFound, path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw InOutError::FromErrno(errno, path);
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one for ever. It is
+    // dropped again once the file is known to be a regular one.
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A socket cannot be opened at all (ENXIO): refused like a device.
+        throw errno == ENXIO ? InOutError(IoCode::AccessDenied, path)
+                             : InOutError::FromErrno(errno, path);
+    }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw InOutError::FromErrno(error, path);
+    }
+    // A folder, a device, a FIFO or a socket has no end one can rely on (/dev/zero never ends,
+    // a FIFO waits for its writer): not a text file.
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw InOutError(IoCode::AccessDenied, path);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw InOutError::FromErrno(error, path);
     }
     size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return fd;
@@ -90,7 +113,9 @@ std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path)
 TextReader::TextReader(const std::string &path) : m_path(path)
 {
     m_fd = OpenForReading(path, m_fileSize);
-    m_buffer.resize(kBufferSize);
+    // A small file needs no large buffer; one that grows meanwhile is read in more pieces.
+    m_buffer.resize(static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(m_fileSize + 1, kSmallestBuffer, kBufferSize)));
 }
 
 TextReader::~TextReader()

@@ -13,7 +13,8 @@ namespace tavelin {
 bool ParseInteger(std::string_view text, std::int32_t &value);
 
 // Opens a file for reading as the program's text files are opened: a name that cannot be a file
-// is "File not found", a folder "File access denied". Returns the descriptor, to be closed by the
+// is "File not found", a folder, a device, a FIFO or a socket "File access denied" (without
+// waiting for a FIFO's writer). Returns the descriptor, to be closed by the
 // caller, and the file's size when it was opened (0 when unknown). Raises InOutError.
 int OpenForReading(const std::string &path, std::uint64_t &size);
 // Reads up to n bytes; 0 at the end of the file. Raises InOutError when the read fails.

@@ -15,6 +15,12 @@ TTest::TTest(const std::string &questionFile, const std::string &answerListFile,
     // All six counts and the rest of their line are read before a bad count is reported.
     if (!m_bank.countsValid())
         throw InOutError(IoCode::InvalidNumericInput, questionFile);
+    // Counts are believed only as far as the file holds them: a question past its end would be
+    // an empty text with answer 0, which no pupil can answer, and nothing may be sized by them.
+    if (m_bank.questionsInFile() < m_bank.totalCount()) {
+        throw FileContentError::QuestionsMissing(questionFile, m_bank.totalCount(),
+                                                 m_bank.questionsInFile());
+    }
     SectionCount = m_bank.sectionCounts();
     TotalCount = m_bank.totalCount();
     Pools = SectionPools(SectionCount);
@@ -31,12 +37,18 @@ void TTest::LoadAnswerList(const std::string &path)
     file.SkipLine();
     if (!valid || count < 0)
         throw InOutError(IoCode::InvalidNumericInput, path);
-    AnswerListCount = count;
+    if (count == 0)
+        throw FileContentError::EmptyAnswerList(path);
+    // The entries grow with what the file holds, never with what its count claims.
     std::string line;
     for (std::int32_t i = 0; i < count && !file.AtEnd(); ++i) {
         file.ReadLine(line);
         AnswerList.push_back(line);
     }
+    const auto found = static_cast<std::int32_t>(AnswerList.size());
+    if (found < count)
+        throw FileContentError::AnswersMissing(path, count, found);
+    AnswerListCount = count;
 }
 
 void TTest::FillAnswerList(AnswerListTarget &list) const

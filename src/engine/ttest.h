@@ -28,7 +28,9 @@ public:
 
     // Reads the question file and the answer-list file and builds the pools. Raises InOutError
     // for a file that cannot be opened or read, and for a count that is not a whole integer of
-    // 0 or more ("Invalid numeric input"); nothing stays allocated then.
+    // 0 or more ("Invalid numeric input"); FileContentError for a file that holds fewer questions
+    // or entries than its counts promise, and for an answer list of no entries. Nothing stays
+    // allocated then.
     TTest(const std::string &questionFile, const std::string &answerListFile, RandomSource &random);
     virtual ~TTest();
     TTest(const TTest &) = delete;
@@ -116,8 +118,7 @@ private:
 
     // The question file as read: each question's text stays scrambled in it until it is asked
     // for, so that a large bank costs little more than its file and loads at reading speed.
-    // Questions past the end of the file are empty and answer 0; they take no memory, whatever
-    // the counts promise.
+    // A bank is taken only when the file holds every question its counts promise.
     QuestionFile m_bank;
     std::array<std::int32_t, kSections> SectionCount{};
     std::int32_t TotalCount = 0;

@@ -28,6 +28,11 @@ std::string PoolSections(int pool)
     return text;
 }
 
+std::string Questions(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " question" : " questions");
+}
+
 // Reads the question file the way the program does, to see how many questions it really holds
 // and whether anything follows them.
 void ScanQuestionFile(const std::string &path, BankReport &report)
@@ -36,6 +41,12 @@ void ScanQuestionFile(const std::string &path, BankReport &report)
     if (!file.countsValid()) {
         throw ToolError(path + " is not a question file: it must begin with six section counts, "
                                "whole numbers of 0 or more");
+    }
+    // The program refuses a bank that holds fewer questions than its counts promise.
+    if (file.questionsInFile() < file.totalCount()) {
+        throw ToolError(path + " promises " + Questions(file.totalCount()) + " but holds only " +
+                        std::to_string(file.questionsInFile()) +
+                        ": the program refuses it (are the section counts too large?)");
     }
     report.sectionCounts = file.sectionCounts();
     report.questionsInFile = file.questionsInFile();
@@ -46,12 +57,13 @@ void ScanQuestionFile(const std::string &path, BankReport &report)
 // whether text follows them.
 void ScanAnswerList(const std::string &path, BankReport &report)
 {
+    // How the file is saved often explains what the program makes of it.
+    std::string why;
+    for (const std::string &saving : report.answerListSaving)
+        why += " " + saving;
     TextReader file(path);
     std::int32_t count = 0;
     if (!file.ReadInteger(count) || count < 0) {
-        std::string why;
-        for (const std::string &saving : report.answerListSaving)
-            why += " " + saving;
         throw ToolError(path +
                         " is not an answer list: it must begin with the number of "
                         "entries, a whole number of 0 or more" +
@@ -62,6 +74,17 @@ void ScanAnswerList(const std::string &path, BankReport &report)
     while (present < count && !file.AtEnd()) {
         file.SkipLine();
         ++present;
+    }
+    // The program refuses an answer list without entries, or with fewer than its count says.
+    if (count == 0) {
+        throw ToolError(path + " has no entries: the program refuses an empty answer list" +
+                        (why.empty() ? "" : "." + why));
+    }
+    if (present < count) {
+        throw ToolError(path + " promises " + std::to_string(count) + " entries but holds only " +
+                        std::to_string(present) +
+                        ": the program refuses it (is the count too large?)" +
+                        (why.empty() ? "" : "." + why));
     }
     report.answersInFile = present;
     std::string line;
@@ -83,11 +106,6 @@ std::string Start(std::string_view utf8)
         pos += n ? n : 1;
     }
     return std::string(utf8.substr(0, pos)) + (pos < utf8.size() ? "..." : "");
-}
-
-std::string Questions(std::int64_t count)
-{
-    return std::to_string(count) + (count == 1 ? " question" : " questions");
 }
 
 std::string Where(const BankReport &report, std::int32_t ordinal)
@@ -311,23 +329,12 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
     for (auto count : report.sectionCounts)
         out << " " << count;
     out << " (" << Questions(report.totalCount) << ")\n";
-    if (report.questionsInFile < report.totalCount) {
-        out << "The question file ends after " << report.questionsInFile << " of its "
-            << report.totalCount
-            << " questions: the program shows the missing ones as empty questions.\n";
-        ++problems;
-    }
     if (report.textAfterLastQuestion) {
         out << "The question file goes on after its last question; the program ignores the rest "
                "(are the section counts too small?).\n";
         ++problems;
     }
     out << "Answer list: " << report.answerListCount << " entries\n";
-    if (report.answersInFile < report.answerListCount) {
-        out << "The answer list ends after " << report.answersInFile << " of its "
-            << report.answerListCount << " entries: the program shows the missing ones empty.\n";
-        ++problems;
-    }
     if (report.linesAfterAnswers > 0) {
         out << report.linesAfterAnswers
             << (report.linesAfterAnswers == 1 ? " line follows" : " lines follow")

@@ -26,10 +26,12 @@ struct ClassBandFigures {
 struct BankReport {
     std::array<std::int32_t, 6> sectionCounts{};
     std::int32_t totalCount = 0;
-    std::int64_t questionsInFile = 0; // questions actually present; fewer when the file ends early
+    // Questions present: all the counts promise, or the bank is refused.
+    std::int64_t questionsInFile = 0;
     bool textAfterLastQuestion = false;
     std::int32_t answerListCount = 0;
-    std::int32_t answersInFile = 0; // entries actually present; fewer when the file ends early
+    // Entries present: all the count promises, or the list is refused.
+    std::int32_t answersInFile = 0;
     // Lines with text that follow the answer list's last entry, which the program never reads.
     std::int32_t linesAfterAnswers = 0;
     // How the answer list is saved, where the program reads it otherwise than it looks: a UTF-8

@@ -150,32 +150,54 @@ TEST(TTestCreate, MissingFilesAreFileNotFound)
     }
 }
 
-TEST(TTestCreate, AFileThatEndsEarly)
+// Counts are believed only as far as the file holds them: a bank or an answer list that ends
+// before its counts do is refused, naming the file, the promised and the found number; so is an
+// answer list without entries. Nothing is sized by the counts before that.
+TEST(TTestCreate, FilesThatHoldLessThanTheirCountsAreRefused)
 {
-    // Counts promise three questions; the file holds one and a half.
-    std::string file = "0 0 3 0 0 0\r\n" + TTest::Scramble("first", 0) + "\r\n" +
-                       TTest::Scramble("4", 1) + "\r\n" + TTest::Scramble("second", 2);
-    auto loaded = Load(file, "5\r\nonly\r\n");
-    const TTest &test = *loaded->test;
-    EXPECT_EQ(test.totalCount(), 3);
-    EXPECT_EQ(test.questionText(0), "first");
-    EXPECT_EQ(test.questionAnswer(0), 4);
-    EXPECT_EQ(test.questionText(1), "second");
-    EXPECT_EQ(test.questionAnswer(1), 0);
-    EXPECT_EQ(test.questionText(2), "");
-    EXPECT_EQ(test.questionAnswer(2), 0);
-
-    RecordingList list;
-    test.FillAnswerList(list);
-    EXPECT_EQ(list.items, (std::vector<std::string>{"only", "", "", "", ""}));
-}
-
-TEST(TTestCreate, HugeCountsWithoutQuestionsCostNoMemory)
-{
-    auto loaded = Load("400000000 400000000 400000000 400000000 400000000 0\r\n", "1000000000\r\n");
-    EXPECT_EQ(loaded->test->totalCount(), 2000000000);
-    EXPECT_EQ(loaded->test->poolText(2, 1999999), "");
-    EXPECT_EQ(loaded->test->answerListCount(), 1000000000);
+    const std::string oneAndAHalf = "0 0 3 0 0 0\r\n" + TTest::Scramble("first", 0) + "\r\n" +
+                                    TTest::Scramble("4", 1) + "\r\n" + TTest::Scramble("second", 2);
+    const std::string oneQuestion =
+        "0 0 1 0 0 0\r\n" + TTest::Scramble("first", 0) + "\r\n" + TTest::Scramble("1", 1) + "\r\n";
+    struct Row {
+        const char *name;
+        std::string questions;
+        std::string answers;
+        const char *file; // the file named
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"bank ends after one and a half questions", oneAndAHalf, kTwoAnswers, "q.txt",
+         "В файле вопросов заявлено вопросов: 3, а найдено: 2"},
+        {"bank of 2000000000 questions holds none",
+         "400000000 400000000 400000000 400000000 400000000 0\r\n", kTwoAnswers, "q.txt",
+         "В файле вопросов заявлено вопросов: 2000000000, а найдено: 0"},
+        {"answer list ends early", oneQuestion, "5\r\nonly\r\n", "a.txt",
+         "В списке ответов заявлено строк: 5, а найдено: 1"},
+        {"answer list of 2147483647 holds one", oneQuestion, "2147483647\r\nonly", "a.txt",
+         "В списке ответов заявлено строк: 2147483647, а найдено: 1"},
+        {"answer list cut by Ctrl-Z", oneQuestion, "2\r\none\x1Atwo\r\n", "a.txt",
+         "В списке ответов заявлено строк: 2, а найдено: 1"},
+        {"empty answer list", oneQuestion, "0\r\n", "a.txt",
+         "Список ответов пуст: в нём нет ни одного варианта ответа"},
+        {"answer list with nothing at all", oneQuestion, "", "a.txt",
+         "Список ответов пуст: в нём нет ни одного варианта ответа"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ScriptedRandom random;
+        const std::string q = dir.Write("q.txt", row.questions);
+        const std::string a = dir.Write("a.txt", row.answers);
+        try {
+            TTest test(q, a, random);
+            ADD_FAILURE() << "loaded";
+        } catch (const FileContentError &error) {
+            EXPECT_EQ(error.problem(), row.problem);
+            EXPECT_EQ(error.path(), dir.File(row.file));
+            EXPECT_EQ(std::string(error.what()), row.problem + "\n" + dir.File(row.file));
+        }
+    }
 }
 
 TEST(TTestCreate, LineContents)
@@ -184,7 +206,7 @@ TEST(TTestCreate, LineContents)
     const std::string longText(70000, 'w');
     bank.sections[0] = {{longText, "1"}, {"a&b  ", " 2"}, {"\xC0\xE1\xE2", "x3"}};
     // Ctrl-Z in the answer list ends it; entries keep their blanks.
-    const std::string answers = std::string("4\r\n  left\r\nright  \r\nthree\x1Alost\r\nfour\r\n");
+    const std::string answers = std::string("3\r\n  left\r\nright  \r\nthree\x1Alost\r\nfour\r\n");
     auto loaded = Load(bank.QuestionFile(), answers);
     const TTest &test = *loaded->test;
     EXPECT_EQ(test.questionText(0), longText);
@@ -194,7 +216,7 @@ TEST(TTestCreate, LineContents)
     EXPECT_EQ(test.questionAnswer(2), 0);
     RecordingList list;
     test.FillAnswerList(list);
-    EXPECT_EQ(list.items, (std::vector<std::string>{"  left", "right  ", "three", ""}));
+    EXPECT_EQ(list.items, (std::vector<std::string>{"  left", "right  ", "three"}));
 }
 
 TEST(TTestCreate, ControlBytesInsideAStoredLine)
@@ -213,16 +235,16 @@ TEST(TTestCreate, ControlBytesInsideAStoredLine)
     EXPECT_EQ(test.questionAnswer(1), 0);
 }
 
-TEST(TTestCreate, EmptyBankAndEmptyAnswerList)
+TEST(TTestCreate, EmptyBank)
 {
-    auto loaded = Load("0 0 0 0 0 0\r\n", "0\r\n");
+    auto loaded = Load("0 0 0 0 0 0\r\n", kTwoAnswers);
     const TTest &test = *loaded->test;
     EXPECT_EQ(test.totalCount(), 0);
     for (int pool = 1; pool <= 6; ++pool)
         EXPECT_EQ(test.poolSize(pool), 0);
     RecordingList list;
     test.FillAnswerList(list);
-    EXPECT_TRUE(list.items.empty());
+    EXPECT_EQ(list.items, (std::vector<std::string>{"one", "two"}));
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST(TTestPools, ContentsBySectionSizes)
         TempDir dir;
         ScriptedRandom random;
         const TTest test(dir.Write("q.txt", BankFixture::Numbered(row.sizes).QuestionFile()),
-                         dir.Write("a.txt", "0\r\n"), random);
+                         dir.Write("a.txt", "1\r\nA\r\n"), random);
         for (int pool = 1; pool <= 6; ++pool) {
             EXPECT_EQ(PoolOrdinals(test, pool), row.pools[pool - 1])
                 << row.name << ", pool " << pool;
@@ -77,7 +77,7 @@ TEST(TTestPools, LargestTestPerClassLevel)
     TempDir dir;
     ScriptedRandom random;
     const TTest test(dir.Write("q.txt", BankFixture::Numbered({2, 3, 4, 5, 6, 7}).QuestionFile()),
-                     dir.Write("a.txt", "0\r\n"), random);
+                     dir.Write("a.txt", "1\r\nA\r\n"), random);
     EXPECT_EQ(test.LargestTest(1), 9);
     EXPECT_EQ(test.LargestTest(2), 2);
     EXPECT_EQ(test.LargestTest(3), 2);

@@ -22,7 +22,7 @@ protected:
     {
         m_test = std::make_unique<TTest>(
             m_dir.Write("q.txt", BankFixture::Numbered(sizes).QuestionFile()),
-            m_dir.Write("a.txt", "0\r\n"), random);
+            m_dir.Write("a.txt", "1\r\nA\r\n"), random);
         return *m_test;
     }
 
@@ -127,7 +127,7 @@ TEST_F(TTestRun, NoQuestionTwiceOverManySeeds)
 {
     const std::string questions =
         m_dir.Write("seeds.txt", BankFixture::Numbered({6, 6, 6, 6, 6, 6}).QuestionFile());
-    const std::string answers = m_dir.Write("none.txt", "0\r\n");
+    const std::string answers = m_dir.Write("none.txt", "1\r\nA\r\n");
     for (std::uint64_t seed = 0; seed < 300; ++seed) {
         SeededRandomSource seeded(seed);
         TTest test(questions, answers, seeded);
@@ -240,7 +240,7 @@ TEST_F(TTestRun, BestPossibleScoreIsEveryAnswerRight)
 {
     const std::string questions =
         m_dir.Write("best.txt", BankFixture::Numbered({9, 9, 9, 9, 9, 9}).QuestionFile());
-    const std::string answers = m_dir.Write("none.txt", "0\r\n");
+    const std::string answers = m_dir.Write("none.txt", "1\r\nA\r\n");
     for (std::int32_t level = 1; level <= 3; ++level) {
         for (std::int32_t count = 1; count <= 9; ++count) {
             SeededRandomSource seeded(static_cast<std::uint64_t>(level * 100 + count));

@@ -160,41 +160,16 @@ TEST(BankChecker, LongListsAreCut)
         << text;
 }
 
-TEST(BankChecker, QuestionFileShorterOrLongerThanItsCounts)
+TEST(BankChecker, QuestionFileLongerThanItsCounts)
 {
     TempDir dir;
-    BankFixture shortBank = BankFixture::Numbered({1, 0, 0, 0, 0, 0});
-    shortBank.countsLine = "3 0 0 0 0 0";
-    BankReport report =
-        CheckFiles(dir, shortBank.QuestionFile(), BankFixture::AnswerListFile(kSevenAnswers));
-    EXPECT_EQ(report.totalCount, 3);
-    EXPECT_EQ(report.questionsInFile, 1);
-    EXPECT_TRUE(report.emptyTexts.empty());
-    EXPECT_TRUE(report.answersOutside.empty());
-    ExitCode code = ExitCode::Fine;
-    std::string text = Printed(report, std::nullopt, code);
-    EXPECT_EQ(code, ExitCode::Problems);
-    EXPECT_NE(text.find("ends after 1 of its 3 questions"), std::string::npos) << text;
-    EXPECT_NE(text.find("3 problems found."), std::string::npos) << text; // and two class bands
-
-    // Counts far beyond the file are one problem, not millions.
-    shortBank.countsLine = "2000000000 0 0 0 0 0";
-    report = CheckFiles(dir, shortBank.QuestionFile(), "2000000000\r\na\r\n");
-    EXPECT_EQ(report.totalCount, 2000000000);
-    EXPECT_EQ(report.questionsInFile, 1);
-    EXPECT_EQ(report.answerListCount, 2000000000);
-    EXPECT_EQ(report.answersInFile, 1);
-    text = Printed(report, std::nullopt, code);
-    EXPECT_NE(text.find("The answer list ends after 1 of its 2000000000 entries"),
-              std::string::npos)
-        << text;
-
     BankFixture longBank = BankFixture::Numbered({2, 0, 0, 0, 0, 0});
     longBank.countsLine = "1 0 0 0 0 0";
-    report = CheckFiles(dir, longBank.QuestionFile() + "\r\n\r\n",
-                        BankFixture::AnswerListFile(kSevenAnswers));
+    BankReport report = CheckFiles(dir, longBank.QuestionFile() + "\r\n\r\n",
+                                   BankFixture::AnswerListFile(kSevenAnswers));
     EXPECT_TRUE(report.textAfterLastQuestion);
-    text = Printed(report, std::nullopt, code);
+    ExitCode code = ExitCode::Fine;
+    const std::string text = Printed(report, std::nullopt, code);
     EXPECT_EQ(code, ExitCode::Problems);
     EXPECT_NE(text.find("goes on after its last question"), std::string::npos) << text;
 
@@ -235,6 +210,11 @@ TEST(BankChecker, UnusableFiles)
     };
     const std::string goodBank = BankFixture::Numbered({1, 1, 1, 1, 1, 1}).QuestionFile();
     const std::string goodList = BankFixture::AnswerListFile(kSevenAnswers);
+    const auto shortBank = [](const char *counts) {
+        BankFixture bank = BankFixture::Numbered({1, 0, 0, 0, 0, 0});
+        bank.countsLine = counts;
+        return bank.QuestionFile();
+    };
     const Row rows[] = {
         {"no question file", "", goodList, "q.txt: File not found"},
         {"no answer list", goodBank, "", "a.txt: File not found"},
@@ -242,6 +222,15 @@ TEST(BankChecker, UnusableFiles)
         {"negative count", "1 1 -1 1 1 1\r\n", goodList, "not a question file"},
         {"answer list count not a number", goodBank, "seven\r\na\r\n", "not an answer list"},
         {"negative answer list count", goodBank, "-1\r\n", "not an answer list"},
+        // Counts are believed only as far as the file holds them, as in the program.
+        {"question file shorter than its counts", shortBank("3 0 0 0 0 0"), goodList,
+         "q.txt promises 3 questions but holds only 1: the program refuses it"},
+        {"counts far beyond the question file", shortBank("2000000000 0 0 0 0 0"), goodList,
+         "q.txt promises 2000000000 questions but holds only 1"},
+        {"answer list shorter than its count", goodBank, "2000000000\r\na\r\n",
+         "a.txt promises 2000000000 entries but holds only 1: the program refuses it"},
+        {"empty answer list", goodBank, "0\r\n",
+         "a.txt has no entries: the program refuses an empty answer list"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -278,16 +267,15 @@ TEST(BankChecker, AnswerListsSavedAsEditorsSaveThem)
         int code;
         std::vector<std::string> says; // in the report, or in the error when code is 2
     } rows[] = {
+        // The program refuses it (one line holds all), and the refusal says why.
         {"UTF-8 with LF",
          "7\nодин\nдва\nc\nd\ne\nf\ng\n",
-         1,
-         {"The answer list ends after 0 of its 7 entries",
-          "The answer list is not saved in the program's form:\n"
-          "  Its lines end with LF alone: the program ends a line only at CR or CR LF, so to "
-          "it those lines are one.\n"
-          "  It looks like UTF-8: the program reads Windows-1251 and would show \"один\" as "
-          "\"РѕРґРёРЅ\".\n" +
-              saveAs}},
+         2,
+         {"promises 7 entries but holds only 0: the program refuses it",
+          "Its lines end with LF alone: the program ends a line only at CR or CR LF, so to "
+          "it those lines are one.",
+          "It looks like UTF-8: the program reads Windows-1251 and would show \"один\" as "
+          "\"РѕРґРёРЅ\"."}},
         {"UTF-8 with CR LF",
          "7\r\nодин\r\nдва\r\nc\r\nd\r\ne\r\nf\r\ng\r\n",
          1,

@@ -130,7 +130,7 @@ TEST(BankSourceRoundTrip, PackLoadUnpackPack)
         const std::vector<SourceLine> expected = SplitNormalised(row.normalised);
         TempDir dir;
         ScriptedRandom random;
-        const TTest test(dir.Write("q.txt", questionFile), dir.Write("a.txt", "0\r\n"), random);
+        const TTest test(dir.Write("q.txt", questionFile), dir.Write("a.txt", "1\r\nA\r\n"), random);
         ASSERT_EQ(test.totalCount(), static_cast<std::int32_t>(expected.size()));
         std::array<std::int32_t, 6> sections{};
         for (std::size_t q = 0; q < expected.size(); ++q) {
@@ -186,7 +186,7 @@ TEST(BankSourceRoundTrip, EncodingOptionOverridesDetection)
     ScriptedRandom random;
     std::ostringstream out;
     bank.WriteQuestionFile(out);
-    const TTest test(dir.Write("q.txt", out.str()), dir.Write("a.txt", "0\r\n"), random);
+    const TTest test(dir.Write("q.txt", out.str()), dir.Write("a.txt", "1\r\nA\r\n"), random);
     EXPECT_EQ(test.questionText(0), "\xD0\x96");
 }
 
@@ -430,7 +430,7 @@ TEST(BankSourceRoundTrip, MixedEncodingsAreReadAsToldOrWhenOnlyCommentsDiffer)
         ScriptedRandom random;
         std::ostringstream out;
         bank.WriteQuestionFile(out);
-        const TTest test(dir.Write("q.txt", out.str()), dir.Write("a.txt", "0\r\n"), random);
+        const TTest test(dir.Write("q.txt", out.str()), dir.Write("a.txt", "1\r\nA\r\n"), random);
         EXPECT_EQ(test.questionText(0), row.plain);
     }
 }

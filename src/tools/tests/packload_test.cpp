@@ -106,7 +106,7 @@ TEST(PackThenLoad, TheProgramReadsBackWhatPackWrote)
         SCOPED_TRACE(bank.name);
         TempDir dir;
         SeededRandomSource random(7);
-        TTest test(dir.Write("q.txt", Pack(bank)), dir.Write("a.txt", "0\r\n"), random);
+        TTest test(dir.Write("q.txt", Pack(bank)), dir.Write("a.txt", "1\r\nA\r\n"), random);
 
         // By ordinal.
         ASSERT_EQ(test.totalCount(), static_cast<std::int32_t>(bank.questions.size()));

@@ -257,6 +257,8 @@ private slots:
 
     void startWithout_data();
     void startWithout();
+    void startWithFilesThatHoldLess_data();
+    void startWithFilesThatHoldLess();
     void unservableQuestionCount_data();
     void unservableQuestionCount();
     void closingReleasesTheBank();
@@ -780,6 +782,56 @@ void TForm1Test::startWithout()
     shell.Control<QPushButton>("Button2")->click();
     QVERIFY(!shell.form->isVisible());
     QVERIFY(!shell.values.Test);
+}
+
+void TForm1Test::startWithFilesThatHoldLess_data()
+{
+    QTest::addColumn<QByteArray>("questions"); // null: the usual bank
+    QTest::addColumn<QByteArray>("answers");   // null: the usual answer list
+    QTest::addColumn<QString>("box");
+    // The box names the file and both numbers, "%1" standing for the working folder.
+    QTest::newRow("answer list of 100000000 with one entry")
+        << QByteArray() << QByteArray("100000000\r\nA1\r\n")
+        << "В списке ответов заявлено строк: 100000000, а найдено: 1.\n%1/answers.txt";
+    QTest::newRow("bank of 2147483647 questions with one")
+        << QByteArray([] {
+               BankFixture bank = BankFixture::Numbered({1, 0, 0, 0, 0, 0});
+               bank.countsLine = "2147483647 0 0 0 0 0";
+               return bank.QuestionFile();
+           }()
+                          .c_str())
+        << QByteArray()
+        << "В файле вопросов заявлено вопросов: 2147483647, а найдено: 1.\n%1/questions.txt";
+    QTest::newRow("empty answer list")
+        << QByteArray() << QByteArray("0\r\n")
+        << "Список ответов пуст: в нём нет ни одного варианта ответа.\n%1/answers.txt";
+}
+
+void TForm1Test::startWithFilesThatHoldLess()
+{
+    QFETCH(QByteArray, questions);
+    QFETCH(QByteArray, answers);
+    QFETCH(QString, box);
+    Shell shell;
+    if (!questions.isNull())
+        shell.dir.Write("questions.txt", questions.toStdString());
+    if (!answers.isNull())
+        shell.dir.Write("answers.txt", answers.toStdString());
+    shell.Start();
+    QCOMPARE(shell.Texts(), std::vector<QString>{box.arg(QDir::currentPath())});
+    QCOMPARE(shell.boxes.shown()[0].kind, MessageKind::Error);
+    QVERIFY(!shell.values.Test);
+
+    // No test can begin: "Начать" says the bank is not loaded, and nothing is recorded.
+    shell.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.form.get()));
+    shell.boxes.Clear();
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
+    const Seen seen = shell.Press({true});
+    QVERIFY(!seen.window);
+    QCOMPARE(shell.Texts(), std::vector<QString>{"Банк вопросов не загружен: начать тест нельзя."});
+    QCOMPARE(shell.Log(), QByteArray());
+    shell.form->close();
 }
 
 void TForm1Test::unservableQuestionCount_data()
