@@ -83,16 +83,12 @@ private:
     bool m_locked = false;
 };
 
-// Cuts a regular file at the first Ctrl-Z within its last 128 bytes. Returns the file's size
-// afterwards, where the new text begins.
-off_t CutAtCtrlZ(int fd, off_t size, const std::string &path)
+// Reads up to `want` bytes from `offset` on; fewer only where the file ends.
+std::size_t ReadAt(int fd, char *into, std::size_t want, off_t offset, const std::string &path)
 {
-    const off_t from = size > kCtrlZWindow ? size - kCtrlZWindow : 0;
-    std::array<char, kCtrlZWindow> tail{};
-    const auto want = static_cast<std::size_t>(size - from);
     std::size_t got = 0;
     while (got < want) {
-        const ssize_t n = ::pread(fd, tail.data() + got, want - got, from + off_t(got));
+        const ssize_t n = ::pread(fd, into + got, want - got, offset + off_t(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -101,6 +97,17 @@ off_t CutAtCtrlZ(int fd, off_t size, const std::string &path)
             break;
         got += static_cast<std::size_t>(n);
     }
+    return got;
+}
+
+// Cuts a regular file at the first Ctrl-Z within its last 128 bytes. Returns the file's size
+// afterwards, where the new text begins.
+off_t CutAtCtrlZ(int fd, off_t size, const std::string &path)
+{
+    const off_t from = size > kCtrlZWindow ? size - kCtrlZWindow : 0;
+    std::array<char, kCtrlZWindow> tail{};
+    const std::size_t got =
+        ReadAt(fd, tail.data(), static_cast<std::size_t>(size - from), from, path);
     const void *ctrlZ = std::memchr(tail.data(), kCtrlZ, got);
     if (!ctrlZ)
         return size;
@@ -145,18 +152,7 @@ int CreateForAppending(const std::string &path)
 std::string ReadWhole(int fd, off_t size, const std::string &path)
 {
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw InOutError::FromErrno(errno, path);
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    bytes.resize(ReadAt(fd, bytes.data(), bytes.size(), 0, path));
     return bytes;
 }
 

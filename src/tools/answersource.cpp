@@ -9,19 +9,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::size_t ColumnAt(std::string_view line, std::size_t offset, SourceEncoding encoding)
-{
-    if (encoding != SourceEncoding::Utf8)
-        return offset + 1;
-    std::size_t column = 1;
-    char32_t c = 0;
-    for (std::size_t pos = 0; pos < offset; ++column) {
-        const std::size_t len = DecodeUtf8(line, pos, c);
-        pos += len ? len : 1;
-    }
-    return column;
-}
-
 std::string CodePointName(char32_t c)
 {
     char name[16];
@@ -63,7 +50,7 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
         if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
             ++pos;
         const auto fail = [&](std::size_t at, std::string message) {
-            problems.Add(lineNumber, ColumnAt(line, at, m_encoding), std::move(message));
+            problems.Add(lineNumber, SourceColumn(line, at, m_encoding), std::move(message));
         };
 
         if (!BankSource::SplitFields(line, fields, fail))

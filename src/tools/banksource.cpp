@@ -37,20 +37,6 @@ std::string ByteName(unsigned char b)
     return name;
 }
 
-// Counts the characters of `line` before byte `offset`; the result is a 1-based column.
-std::size_t ColumnAt(std::string_view line, std::size_t offset, SourceEncoding encoding)
-{
-    if (encoding != SourceEncoding::Utf8)
-        return offset + 1;
-    std::size_t column = 1;
-    char32_t c = 0;
-    for (std::size_t pos = 0; pos < offset; ++column) {
-        const std::size_t len = DecodeUtf8(line, pos, c);
-        pos += len ? len : 1;
-    }
-    return column;
-}
-
 // A field's text for a message, in UTF-8 and shortened.
 std::string Shown(std::string_view field, SourceEncoding encoding)
 {
@@ -151,7 +137,7 @@ std::optional<MixedEncoding> FindMixedEncoding(std::string_view bytes)
         if (const std::size_t bad = InvalidUtf8At(line); bad != std::string_view::npos) {
             if (found.badLines++ == 0) {
                 found.badLine = lineNumber;
-                found.badColumn = ColumnAt(line, bad, SourceEncoding::Utf8);
+                found.badColumn = SourceColumn(line, bad, SourceEncoding::Utf8);
                 found.badByte = static_cast<unsigned char>(line[bad]);
             }
         } else if (found.utf8Line == 0 && std::any_of(line.begin(), line.end(), [](char c) {
@@ -186,6 +172,19 @@ void AppendUtf8(std::string &out, char32_t c)
 }
 
 } // namespace
+
+std::size_t SourceColumn(std::string_view line, std::size_t offset, SourceEncoding encoding)
+{
+    if (encoding != SourceEncoding::Utf8)
+        return offset + 1;
+    std::size_t column = 1;
+    char32_t c = 0;
+    for (std::size_t pos = 0; pos < offset; ++column) {
+        const std::size_t len = DecodeUtf8(line, pos, c);
+        pos += len ? len : 1;
+    }
+    return column;
+}
 
 bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &problems)
 {
@@ -363,7 +362,7 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#'))
         return;
     const auto column = [&](std::size_t offset) {
-        return ColumnAt(line, offset, m_encoding);
+        return SourceColumn(line, offset, m_encoding);
     };
     std::vector<Field> &fields = m_fields;
     if (!SplitLineFields(line, fields, [&](std::size_t at, std::string message) {
@@ -448,7 +447,7 @@ bool BankSource::ParseText(const Field &field, std::string_view line, std::size_
 {
     const std::string_view text = field.text;
     const auto fail = [&](std::size_t at, const std::string &message) {
-        problems.Add(lineNumber, ColumnAt(line, field.Offset(at), m_encoding), message);
+        problems.Add(lineNumber, SourceColumn(line, field.Offset(at), m_encoding), message);
         return false;
     };
     const auto controlMessage = [](char32_t c) {

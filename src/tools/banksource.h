@@ -37,6 +37,9 @@ inline bool HasUtf16ByteOrderMark(std::string_view bytes)
     return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
+// The 1-based column of byte `offset` of a source line: characters in UTF-8, bytes otherwise.
+std::size_t SourceColumn(std::string_view line, std::size_t offset, SourceEncoding encoding);
+
 // A source in UTF-16 with its byte order mark, as UTF-8. A unit that cannot be read (half a
 // surrogate pair, an odd last byte) is a mistake at its line and column; the result is then false.
 bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &problems);

@@ -1,6 +1,7 @@
 // Files a careless or hostile hand may put where the program looks for its inputs and its log:
 // each ends in a clear error within seconds, with the memory it may take bounded.
 #include "bankfixture.h"
+#include "boundedchild.h"
 #include "configurationfile.h"
 #include "ioerror.h"
 #include "randomsource.h"
@@ -25,75 +26,31 @@ namespace {
 using testing::BankFixture;
 using testing::TempDir;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr unsigned kSecondsAllowed = 5;
-constexpr rlim_t kMemoryAllowed = rlim_t(512) << 20;
+constexpr std::uint64_t kMemoryAllowed = std::uint64_t(512) << 20;
 
 // Runs `body` in a child process that is killed when it has not ended within a few seconds and
-// that may take no more than 512 MiB (outside the sanitizers, which reserve far more address
-// space than that). Returns what the body returned: the error it ended in, "" for none.
+// that may take no more than 512 MiB. Returns what the body returned: the error it ended in, ""
+// for none.
 std::string RunBounded(const std::function<std::string()> &body)
 {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        ::alarm(kSecondsAllowed);
-        if (!kSanitized) {
-            const rlimit limit{kMemoryAllowed, kMemoryAllowed};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        std::string report;
-        try {
-            report = "ok:" + body();
-        } catch (const Error &error) {
-            report = error.what();
-        } catch (const std::exception &error) {
-            report = std::string("unexpected: ") + error.what();
-        }
-        for (std::size_t done = 0; done < report.size();) {
-            const ssize_t put = ::write(channel[1], report.data() + done, report.size() - done);
-            if (put <= 0)
-                ::_exit(3);
-            done += static_cast<std::size_t>(put);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
-        if (got > 0)
-            report.append(chunk, static_cast<std::size_t>(got));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const testing::BoundedChildResult result = testing::RunInBoundedChild(
+        [&body] {
+            try {
+                return "ok:" + body();
+            } catch (const Error &error) {
+                return std::string(error.what());
+            } catch (const std::exception &error) {
+                return std::string("unexpected: ") + error.what();
+            }
+        },
+        kSecondsAllowed, kMemoryAllowed);
+    if (!result.ended) {
         ADD_FAILURE() << "did not end by itself within " << kSecondsAllowed << " seconds and "
                       << (kMemoryAllowed >> 20) << " MiB"
-                      << (WIFSIGNALED(status) ? " (signal " + std::to_string(WTERMSIG(status)) + ")"
-                                              : std::string());
+                      << (result.how.empty() ? std::string() : " (" + result.how + ")");
     }
-    return report;
+    return result.report;
 }
 
 const std::string kGoodAnswers = BankFixture::AnswerListFile({"one", "two", "three"});

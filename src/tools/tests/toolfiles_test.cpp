@@ -2,6 +2,7 @@
 // sockets, folders, symbolic links, files beyond the size limits, a full disk.
 
 #include "bankfixture.h"
+#include "boundedchild.h"
 #include "cp1251.h"
 #include "fileio.h"
 #include "tempdir.h"
@@ -30,21 +31,8 @@ namespace fs = std::filesystem;
 using testing::BankFixture;
 using testing::TempDir;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr unsigned kSecondsAllowed = 10;
-constexpr rlim_t kMemoryAllowed = rlim_t(1) << 30;
+constexpr std::uint64_t kMemoryAllowed = std::uint64_t(1) << 30;
 
 bool Has(const std::string &text, const std::string &part)
 {
@@ -72,49 +60,20 @@ mode_t KindOf(const std::string &path)
 // of hanging it.
 ToolRun RunBounded(const std::function<ToolRun()> &body)
 {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        ::alarm(kSecondsAllowed);
-        if (!kSanitized) {
-            const rlimit limit{kMemoryAllowed, kMemoryAllowed};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        const ToolRun run = body();
-        const std::string report = std::to_string(run.code) + "\n" +
-                                   std::to_string(run.out.size()) + "\n" + run.out + run.err;
-        for (std::size_t done = 0; done < report.size();) {
-            const ssize_t put = ::write(channel[1], report.data() + done, report.size() - done);
-            if (put <= 0)
-                ::_exit(3);
-            done += static_cast<std::size_t>(put);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
-        if (got > 0)
-            report.append(chunk, static_cast<std::size_t>(got));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const testing::BoundedChildResult result = testing::RunInBoundedChild(
+        [&body] {
+            const ToolRun run = body();
+            return std::to_string(run.code) + "\n" + std::to_string(run.out.size()) + "\n" +
+                   run.out + run.err;
+        },
+        kSecondsAllowed, kMemoryAllowed);
+    if (!result.ended) {
         ADD_FAILURE() << "the tool did not end by itself within " << kSecondsAllowed
                       << " seconds and 1 GiB"
-                      << (WIFSIGNALED(status) ? " (signal " + std::to_string(WTERMSIG(status)) + ")"
-                                              : std::string());
+                      << (result.how.empty() ? std::string() : " (" + result.how + ")");
         return {};
     }
+    const std::string &report = result.report;
     ToolRun run;
     std::size_t pos = report.find('\n');
     run.code = std::stoi(report.substr(0, pos));
