@@ -27,9 +27,15 @@ void EnsureApplication()
 }
 
 // A warning from Qt while the player draws means it handed Qt a value out of range: a fault.
+// One is no such thing: text in a script that the machine's fonts carry no shaping tables for
+// (Gujarati, Bengali, ... in a picture's text) is drawn as well as the fonts allow, and Qt says
+// so.
 void FailOnWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtDebugMsg || type == QtInfoMsg) {
+        return;
+    }
+    if (message.trimmed().startsWith(QLatin1String("OpenType support missing for"))) {
         return;
     }
     std::fprintf(stderr, "Qt warned while drawing: %s\n", qPrintable(message));
