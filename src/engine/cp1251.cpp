@@ -135,6 +135,20 @@ std::optional<std::string> Utf8ToCp1251(std::string_view utf8, Utf8Failure *fail
     return out;
 }
 
+std::string Utf8ToCp1251Replacing(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeUtf8(utf8, pos, codePoint);
+        const auto byte = UnicodeToCp1251(codePoint);
+        out += byte ? static_cast<char>(*byte) : '?';
+        pos += length ? length : 1;
+    }
+    return out;
+}
+
 std::string ProgramText(std::string_view utf8)
 {
     return Utf8ToCp1251(utf8).value();

@@ -25,6 +25,11 @@ struct Utf8Failure {
 // Converts UTF-8 to Windows-1251. On failure returns nothing and, if asked, says where and why.
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8, Utf8Failure *failure = nullptr);
 
+// Converts valid UTF-8 to Windows-1251, every character the code page cannot hold becoming "?":
+// for texts that must stay readable whatever they hold (the clock's words, a log re-saved in
+// UTF-8).
+std::string Utf8ToCp1251Replacing(std::string_view utf8);
+
 // The Windows-1251 bytes of a text the program itself spells in UTF-8 and writes into a file (the
 // labels of the results log), all of which the code page holds.
 std::string ProgramText(std::string_view utf8);

@@ -20,16 +20,8 @@ std::string LocaleTextToCp1251(const std::string &text)
 {
     if (!IsValidUtf8(text))
         return text;
-    std::string out;
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = DecodeUtf8(text, pos, codePoint);
-        // A character the code page cannot hold becomes "?"; the rest stays readable.
-        const auto byte = UnicodeToCp1251(codePoint);
-        out += byte ? static_cast<char>(*byte) : '?';
-        pos += length;
-    }
-    return out;
+    // A character the code page cannot hold becomes "?"; the rest stays readable.
+    return Utf8ToCp1251Replacing(text);
 }
 
 std::string FormatLocal(std::time_t when, const char *format)

@@ -32,15 +32,7 @@ std::string Windows1251Copy(const std::string &path)
         return {};
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    std::string converted;
-    converted.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c = 0;
-        const std::size_t length = DecodeUtf8(text, pos, c);
-        const auto byte = UnicodeToCp1251(c);
-        converted += byte ? static_cast<char>(*byte) : '?';
-        pos += length;
-    }
+    const std::string converted = Utf8ToCp1251Replacing(text);
     const char *folder = std::getenv("TMPDIR");
     std::string name = std::string(folder && *folder ? folder : "/tmp") + "/tavelin-log-XXXXXX";
     const int fd = ::mkstemp(name.data());
