@@ -8,50 +8,104 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <unistd.h>
+#include <vector>
 
 namespace tavelin::tools {
 namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+// Where the last, possibly incomplete UTF-8 sequence of `bytes` starts, so that a chunk is
+// judged and converted in whole characters; bytes.size() when it ends on a whole one.
+std::size_t WholeCharactersEnd(std::string_view bytes)
+{
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if (byte < 0x80)
+            return bytes.size();
+        if (byte >= 0xC0) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return length > back ? bytes.size() - back : bytes.size();
+        }
+    }
+    return bytes.size();
+}
+
+// Hands the readable text of a file (up to a byte 26) to `take` a chunk of whole UTF-8
+// characters at a time, so that a log of any size costs one chunk of memory. `take` returns
+// false to stop. Returns false when the file cannot be read.
+bool ForEachChunk(const std::string &path, const std::function<bool(std::string_view)> &take)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::string buffer;
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        std::string_view fresh(chunk.data(), got);
+        const std::size_t ctrlZ = fresh.find('\x1A');
+        const bool last = got == 0 || ctrlZ != std::string_view::npos;
+        buffer.append(fresh.substr(0, ctrlZ));
+        const std::size_t whole = last ? buffer.size() : WholeCharactersEnd(buffer);
+        if (!take(std::string_view(buffer).substr(0, whole)))
+            return true;
+        buffer.erase(0, whole);
+        if (last)
+            return !file.bad();
+    }
+}
 
 // A log in UTF-8 (letters beyond ASCII, all of it valid UTF-8; the program's Windows-1251 labels
 // never are) as a Windows-1251 copy in the temporary folder, whose name is returned; "" for a log
 // that is not UTF-8. A character the code page cannot hold becomes "?", as the program writes it.
 std::string Windows1251Copy(const std::string &path)
 {
-    std::string bytes;
-    try {
-        bytes = ReadWholeFile(path, kMaxInputBytes);
-    } catch (const ToolError &) {
-        return {}; // the parser says why in its own words
-    }
-    std::string_view text(bytes);
-    text = text.substr(0, text.find('\x1A'));
-    const bool eightBit = std::any_of(text.begin(), text.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (!eightBit || !IsValidUtf8(text))
-        return {};
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    const std::string converted = Utf8ToCp1251Replacing(text);
+    bool valid = true;
+    bool eightBit = false;
+    const bool read = ForEachChunk(path, [&](std::string_view text) {
+        eightBit = eightBit || std::any_of(text.begin(), text.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0x80;
+                   });
+        valid = IsValidUtf8(text);
+        return valid; // a Windows-1251 log is told at its first letter
+    });
+    if (!read || !valid || !eightBit)
+        return {}; // the parser says in its own words why a log cannot be read
+
     const char *folder = std::getenv("TMPDIR");
     std::string name = std::string(folder && *folder ? folder : "/tmp") + "/tavelin-log-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         throw ToolError("cannot make a Windows-1251 copy of the UTF-8 log " + path + ": " +
                         SystemReason(errno));
-    std::size_t written = 0;
-    while (written < converted.size()) {
-        const ssize_t n = ::write(fd, converted.data() + written, converted.size() - written);
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(name.c_str());
-            throw ToolError("cannot make a Windows-1251 copy of the UTF-8 log " + path + ": " +
-                            SystemReason(error));
+    int error = 0;
+    bool first = true;
+    ForEachChunk(path, [&](std::string_view text) {
+        if (first && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        first = false;
+        const std::string converted = Utf8ToCp1251Replacing(text);
+        for (std::size_t written = 0; written < converted.size();) {
+            const ssize_t n = ::write(fd, converted.data() + written, converted.size() - written);
+            if (n <= 0) {
+                error = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            written += static_cast<std::size_t>(n);
         }
-        written += static_cast<std::size_t>(n);
-    }
+        return true;
+    });
     ::close(fd);
+    if (error != 0) {
+        ::unlink(name.c_str());
+        throw ToolError("cannot make a Windows-1251 copy of the UTF-8 log " + path + ": " +
+                        SystemReason(error));
+    }
     return name;
 }
 
