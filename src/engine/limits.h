@@ -1,0 +1,50 @@
+#pragma once
+
+// Every size and count limit of the program and the teachers' tools, in one place, so that the
+// program and the tools refuse the same files alike and a reader can see what bounds the memory
+// and time a hostile or damaged file may cost.
+//
+// Each limit is far above anything a real class room makes: a limit is there to turn a damaged
+// file (a sparse 40 GiB "bank", a device, a file with a count of two thousand million) into a
+// clear message naming the file, before any large allocation, never to refuse real work.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavelin::limits {
+
+// --- Files the program reads (their size, checked before anything is allocated) ---
+
+// The question file. The benchmark bank of 1,000,000 questions is about 55 MiB; the program
+// holds about 1.1 times the file in memory.
+inline constexpr std::uint64_t kQuestionFileBytes = 512ull << 20;
+// The answer list; every entry is shown in the test window's list.
+inline constexpr std::uint64_t kAnswerListBytes = 64ull << 20;
+// tavelin.ini: six short lines.
+inline constexpr std::uint64_t kConfigurationFileBytes = 1ull << 20;
+// The animation and the background picture, read whole before they are decoded.
+inline constexpr std::uint64_t kPictureFileBytes = 256ull << 20;
+
+// --- Pictures ---
+
+// The largest bitmap a metafile may carry, in pixels (64 MiB of image memory).
+inline constexpr std::int64_t kBitmapPixels = 16ll * 1024 * 1024;
+// The largest side, in pixels, a metafile is drawn at before the picture box scales it.
+inline constexpr int kMetafileNaturalSide = 8192;
+// How deeply a metafile may save its drawing state.
+inline constexpr std::size_t kMetafileSavedStates = 4096;
+// How many drawing objects (pens, brushes, fonts) a metafile may hold at once.
+inline constexpr std::size_t kMetafileObjectSlots = 65536;
+
+// --- The teachers' tools ---
+
+// A spreadsheet source of a bank or an answer list, read whole.
+inline constexpr std::uint64_t kSourceBytes = 64ull << 20;
+// Any other file a tool reads whole to look into it (a tavelin.ini, a picture's first bytes).
+inline constexpr std::uint64_t kInspectedFileBytes = 256ull << 20;
+// Rows of one table of the results page; a larger group is summarised only.
+inline constexpr std::size_t kResultsPageRows = 20000;
+// The results log is read a chunk at a time, whatever its size.
+inline constexpr std::size_t kResultsLogChunkBytes = 1u << 20;
+
+} // namespace tavelin::limits
