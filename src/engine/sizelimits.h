@@ -1,5 +1,8 @@
 #pragma once
 
+// Named sizelimits.h, not limits.h: the engine's folder is on the include path, where a limits.h
+// would stand in for the C library's <limits.h>.
+
 // Every size and count limit of the program and the teachers' tools, in one place, so that the
 // program and the tools refuse the same files alike and a reader can see what bounds the memory
 // and time a hostile or damaged file may cost.
