@@ -2,13 +2,14 @@
 
 #include "cp1251.h"
 #include "ioerror.h"
+#include "sizelimits.h"
 #include "textreader.h"
 
 namespace tavelin {
 
 void ReadConfigurationFile(const std::string &path, Configuration &configuration)
 {
-    TextReader ini(path);
+    TextReader ini(path, limits::kConfigurationFileBytes);
     ini.ReadLine(configuration.QuestionFile);
     ini.ReadLine(configuration.AnswerListFile);
     ini.ReadLine(configuration.ResultFile);

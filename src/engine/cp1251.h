@@ -34,6 +34,9 @@ std::string Utf8ToCp1251Replacing(std::string_view utf8);
 // labels of the results log), all of which the code page holds.
 std::string ProgramText(std::string_view utf8);
 
+// Appends a code point to UTF-8 text.
+void AppendUtf8(std::string &out, char32_t codePoint);
+
 // Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8.
 std::size_t DecodeUtf8(std::string_view utf8, std::size_t pos, char32_t &codePoint);
 bool IsValidUtf8(std::string_view text);

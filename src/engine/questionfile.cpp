@@ -1,13 +1,14 @@
 #include "questionfile.h"
 
 #include "ioerror.h"
+#include "openfile.h"
+#include "sizelimits.h"
 #include "textreader.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,17 +24,6 @@ constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 256 * 1024;
 // Room behind the text for the line search's whole 64-byte blocks.
 constexpr std::size_t kSlack = 64;
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : m_fd(fd) {}
-    ~FileCloser() { ::close(m_fd); }
-    FileCloser(const FileCloser &) = delete;
-    FileCloser &operator=(const FileCloser &) = delete;
-
-private:
-    int m_fd;
-};
 
 // Bytes 0 to 32 (blanks, tabs, line ends) stand between the counts.
 inline bool IsBlank(char c)
@@ -205,8 +195,9 @@ void QuestionFile::Block::Reserve(std::size_t bytes)
 
 QuestionFile::QuestionFile(const std::string &path)
 {
-    const int fd = OpenForReading(path, m_fileSize);
-    const FileCloser closer(fd);
+    OpenedFile file = OpenRegularFile(path, OpenFor::Reading, limits::kQuestionFileBytes);
+    m_fileSize = file.size;
+    const int fd = file.fd.get();
     // One byte more than the file holds shows when it has grown since.
     m_text.Reserve(m_fileSize + 1);
     for (;;) {
@@ -215,6 +206,9 @@ QuestionFile::QuestionFile(const std::string &path)
         char *fresh = m_text.data + m_text.size;
         const std::size_t room = m_text.capacity - kSlack - m_text.size;
         const std::size_t got = ReadSome(fd, fresh, std::min(kChunk, room), path);
+        // A file that grew past the limit after it was opened.
+        if (m_text.size + got > limits::kQuestionFileBytes)
+            throw FileTooLargeError(path, m_text.size + got, limits::kQuestionFileBytes);
         const void *ctrlZ = std::memchr(fresh, kCtrlZ, got);
         m_text.size +=
             ctrlZ ? static_cast<std::size_t>(static_cast<const char *>(ctrlZ) - fresh) : got;

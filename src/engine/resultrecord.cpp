@@ -1,10 +1,10 @@
 #include "resultrecord.h"
 
 #include "cp1251.h"
+#include "openfile.h"
 #include "textappender.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -50,38 +50,6 @@ bool ParseCount(std::string_view text, std::int32_t &value)
     if (text.empty() || text.find_first_not_of("-0123456789") != std::string_view::npos)
         return false;
     return ParseInteger(text, value);
-}
-
-// Where the readable text of a file ends at a byte 26 with more text after it: the line of that
-// byte, counted from 1. Padding after the mark (more bytes 26, blanks, line ends) is no text.
-std::optional<std::size_t> TextAfterEndMark(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> chunk(1 << 16);
-    std::size_t line = 1;
-    bool afterCr = false;
-    bool afterMark = false;
-    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
-           file.gcount() > 0) {
-        const auto got = static_cast<std::size_t>(file.gcount());
-        for (std::size_t i = 0; i < got; ++i) {
-            const char c = chunk[i];
-            if (afterMark) {
-                if (std::string_view("\x1A\r\n\t ", 5).find(c) == std::string_view::npos &&
-                    c != '\0')
-                    return line;
-                continue;
-            }
-            if (c == 26) {
-                afterMark = true;
-                continue;
-            }
-            if (c == '\n' ? !afterCr : c == '\r')
-                ++line;
-            afterCr = c == '\r';
-        }
-    }
-    return std::nullopt;
 }
 
 ResultsLogNote Damaged(std::size_t firstLine, std::string why)
@@ -140,7 +108,7 @@ void AppendResultRecord(const std::string &fileSystemPath, const ResultRecord &e
 
 void CheckResultsLog(const std::string &fileSystemPath)
 {
-    TextAppender log(fileSystemPath);
+    OpenRegularFile(fileSystemPath, OpenFor::Appending);
 }
 
 ResultRecordError::ResultRecordError(const InOutError &logError, const std::string &pendingPath)
@@ -248,6 +216,10 @@ void WriteResultRecord(const std::string &logPath, const std::string &pendingPat
 
 ResultsLogParser::ResultsLogParser(const std::string &path) : m_path(path), m_file(path) {}
 
+ResultsLogParser::ResultsLogParser(TextReader::Source source, const std::string &name)
+    : m_path(name), m_file(std::move(source), name)
+{}
+
 bool ResultsLogParser::ReadLine(std::string &line, std::size_t &number)
 {
     if (m_unread) {
@@ -315,8 +287,11 @@ bool ResultsLogParser::Next(ResultRecord &record, std::size_t &firstLine, const 
     noteStray();
     if (!m_endChecked) {
         m_endChecked = true;
-        if (const auto markLine = TextAfterEndMark(m_path))
-            note({ResultsLogNote::Kind::TextAfterEndMark, *markLine, *markLine, {}});
+        // The mark stands on the last line read, or on a new one when that line had ended.
+        if (m_file.TextAfterEndMark()) {
+            const std::size_t markLine = m_lineNumber + (m_file.lastLineEnded() ? 1 : 0);
+            note({ResultsLogNote::Kind::TextAfterEndMark, markLine, markLine, {}});
+        }
     }
     return false;
 }

@@ -62,8 +62,11 @@ std::string ResultRecordText(ResultRecord entry, Clock &clock);
 // of the record.
 void AppendResultRecord(const std::string &fileSystemPath, const ResultRecord &entry, Clock &clock);
 
-// Opens the results log for appending and closes it again, writing nothing: whether a test's
-// record would find its log. Raises InOutError, naming the log, as AppendResultRecord would.
+// Whether the results log can take a record now, decided as the record is appended: the log must
+// exist, be a regular file (a device takes a record nowhere a teacher finds it) and be open to
+// reading (its end mark is cut) and writing. Opens it and closes it again, writing nothing. Raises
+// a FileError, naming the log. The check before a test, the room check (check-config) and
+// the menu launcher all ask this.
 void CheckResultsLog(const std::string &fileSystemPath);
 
 // The name of the file, in the user's data folder, that keeps the records the results log could
@@ -129,6 +132,9 @@ public:
 
     // Opens the log; raises InOutError when it cannot be opened.
     explicit ResultsLogParser(const std::string &path);
+    // Reads the log's Windows-1251 bytes from `source` (a log converted on its way in);
+    // `name` names it in errors.
+    ResultsLogParser(TextReader::Source source, const std::string &name);
 
     // The next whole record and the line it begins on, counted from 1; false at the end of the
     // log. Whatever is skipped on the way is handed to `note`. Raises InOutError when the log

@@ -47,7 +47,10 @@ inline constexpr std::uint64_t kSourceBytes = 64ull << 20;
 inline constexpr std::uint64_t kInspectedFileBytes = 256ull << 20;
 // Rows of one table of the results page; a larger group is summarised only.
 inline constexpr std::size_t kResultsPageRows = 20000;
-// The results log is read a chunk at a time, whatever its size.
+// The results log the tools export or put on a page. It is read a chunk at a time, so the limit
+// bounds the time a page takes, not memory.
+inline constexpr std::uint64_t kResultsLogBytes = 256ull << 20;
+// What the results log is read by at a time.
 inline constexpr std::size_t kResultsLogChunkBytes = 1u << 20;
 
 } // namespace tavelin::limits

@@ -1,12 +1,12 @@
 #include "textappender.h"
 
 #include "ioerror.h"
+#include "openfile.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -117,37 +117,6 @@ off_t CutAtCtrlZ(int fd, off_t size, const std::string &path)
     return cut;
 }
 
-int OpenForAppending(const std::string &path, int access)
-{
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), access | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Creates a missing file, its owner's alone, and syncs its folder so that the new name outlives
-// a power cut together with what is written into the file. A file made meanwhile by another
-// process is opened as it is.
-int CreateForAppending(const std::string &path)
-{
-    int fd = -1;
-    do {
-        fd =
-            ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno == EEXIST ? OpenForAppending(path, O_RDWR) : -1;
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int dirFd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return fd;
-}
-
 // Reads `size` bytes from the start of a file.
 std::string ReadWhole(int fd, off_t size, const std::string &path)
 {
@@ -160,71 +129,52 @@ std::string ReadWhole(int fd, off_t size, const std::string &path)
 
 TextAppender::TextAppender(const std::string &path, Creation creation) : m_path(path)
 {
-    if (path.empty() || path.find('\0') != std::string::npos)
-        throw InOutError(IoCode::FileNotFound, path);
-    // Read access too, for the look at the file's last bytes; the log is never created.
-    // O_NONBLOCK keeps a pipe without a reader from stopping the program for good; it is
-    // dropped once open.
-    int fd = OpenForAppending(path, O_RDWR);
-    if (fd < 0 && errno == ENOENT && creation == Creation::CreateIfMissing)
-        fd = CreateForAppending(path);
-    if (fd < 0) {
-        // A log the user may write but not read (EACCES) cannot have its end-of-file mark
-        // found and cut; it is refused like any log that cannot be opened, so that the record
-        // is kept elsewhere rather than written after a Ctrl-Z where no reader sees it.
-        throw errno == EISDIR || errno == ENXIO ? InOutError(IoCode::AccessDenied, path)
-                                                : InOutError::FromErrno(errno, path);
-    }
+    // Read access too, for the look at the file's last bytes: a log the user may write but not
+    // read cannot have its end-of-file mark found and cut, and is refused like any log that
+    // cannot be opened, so that the record is kept elsewhere rather than written after a Ctrl-Z
+    // where no reader sees it. The log is never created.
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw InOutError::FromErrno(error, path);
+    try {
+        m_fd = OpenWithoutWaiting(path, O_RDWR | O_APPEND, st);
+    } catch (const FileError &error) {
+        if (error.systemError() != ENOENT || creation != Creation::CreateIfMissing)
+            throw;
+        m_fd = OpenRegularFile(path, OpenFor::AppendingOrCreating).fd;
+        return;
     }
     // A FIFO or a socket is nobody's log: a reader that never comes would hold the record, and
-    // one that goes would take it away. Block devices are no log either. Character devices are
-    // written as they are (/dev/null, or /dev/full, which reports a full disk).
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISBLK(st.st_mode)) {
-        ::close(fd);
-        throw InOutError(IoCode::AccessDenied, path);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    m_fd = fd;
-}
-
-TextAppender::~TextAppender()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // one that goes would take it away. Block devices are no log either. A character device is
+    // written as it is (/dev/full reports a full disk as a real one would); the check before a
+    // test (CheckResultsLog) refuses every device as a results log.
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode))
+        throw FileError(KindOf(st.st_mode), path);
 }
 
 void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lockWait)
 {
-    FileLock lock(m_fd, lockWait, m_path);
+    FileLock lock(m_fd.get(), lockWait, m_path);
 
     struct stat st {};
-    if (::fstat(m_fd, &st) < 0)
+    if (::fstat(m_fd.get(), &st) < 0)
         throw InOutError::FromErrno(errno, m_path);
     const bool regular = S_ISREG(st.st_mode);
     off_t start = 0;
     if (regular) {
         start = st.st_size;
         if (st.st_size > 0)
-            start = CutAtCtrlZ(m_fd, st.st_size, m_path);
+            start = CutAtCtrlZ(m_fd.get(), st.st_size, m_path);
     }
 
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(m_fd.get(), bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
             // Take back what reached the file, while the lock still keeps others out.
             if (regular && written > 0) {
-                while (::ftruncate(m_fd, start) < 0 && errno == EINTR) {
+                while (::ftruncate(m_fd.get(), start) < 0 && errno == EINTR) {
                 }
             }
             throw InOutError::FromErrno(error, m_path);
@@ -235,9 +185,9 @@ void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lock
     // switched off at the end of a lesson). A file that cannot be synced at all (a device)
     // is left as it is; one whose data may not have reached the disk loses the piece, so that
     // the caller can keep it elsewhere instead.
-    if (regular && ::fdatasync(m_fd) < 0 && errno != EINVAL) {
+    if (regular && ::fdatasync(m_fd.get()) < 0 && errno != EINVAL) {
         const int error = errno;
-        while (::ftruncate(m_fd, start) < 0 && errno == EINTR) {
+        while (::ftruncate(m_fd.get(), start) < 0 && errno == EINTR) {
         }
         throw InOutError::FromErrno(error, m_path);
     }
@@ -246,27 +196,27 @@ void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lock
 void TextAppender::Drain(const std::function<void(std::string_view)> &take,
                          std::chrono::milliseconds lockWait)
 {
-    FileLock lock(m_fd, lockWait, m_path);
+    FileLock lock(m_fd.get(), lockWait, m_path);
 
     struct stat st {};
-    if (::fstat(m_fd, &st) < 0)
+    if (::fstat(m_fd.get(), &st) < 0)
         throw InOutError::FromErrno(errno, m_path);
     if (!S_ISREG(st.st_mode)) {
         take({});
         return;
     }
-    if ((::fcntl(m_fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+    if ((::fcntl(m_fd.get(), F_GETFL) & O_ACCMODE) != O_RDWR)
         throw InOutError(IoCode::AccessDenied, m_path);
-    const std::string held = ReadWhole(m_fd, st.st_size, m_path);
+    const std::string held = ReadWhole(m_fd.get(), st.st_size, m_path);
     take(held);
     if (held.empty())
         return;
     // Emptied, not removed: another process may be waiting for the lock on this very file.
     int rc = 0;
     do {
-        rc = ::ftruncate(m_fd, 0);
+        rc = ::ftruncate(m_fd.get(), 0);
     } while (rc < 0 && errno == EINTR);
-    if (rc < 0 || ::fsync(m_fd) < 0)
+    if (rc < 0 || ::fsync(m_fd.get()) < 0)
         throw InOutError::FromErrno(errno, m_path);
 }
 

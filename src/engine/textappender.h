@@ -1,5 +1,7 @@
 #pragma once
 
+#include "openfile.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -26,9 +28,6 @@ public:
     // be written but not read (its end-of-file mark could not be cut) are "File access denied",
     // at once: nothing waits for a reader.
     explicit TextAppender(const std::string &path, Creation creation = Creation::MustExist);
-    ~TextAppender();
-    TextAppender(const TextAppender &) = delete;
-    TextAppender &operator=(const TextAppender &) = delete;
 
     // Locks the file, cuts it at the first byte 26 (Ctrl-Z) within its last 128 bytes, writes
     // `bytes` at its end in one piece and unlocks it. Raises InOutError when the lock is not
@@ -46,7 +45,7 @@ public:
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    FileDescriptor m_fd;
 };
 
 } // namespace tavelin

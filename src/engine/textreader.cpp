@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavelin {
 namespace {
@@ -62,66 +60,68 @@ bool ParseInteger(std::string_view text, std::int32_t &value)
     return true;
 }
 
-int OpenForReading(const std::string &path, std::uint64_t &size)
+std::vector<std::string> ProgramLines(std::string_view bytes)
 {
-    if (path.empty() || path.find('\0') != std::string::npos)
-        throw InOutError(IoCode::FileNotFound, path);
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one for ever. It is
-    // dropped again once the file is known to be a regular one.
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        // A socket cannot be opened at all (ENXIO): refused like a device.
-        throw errno == ENXIO ? InOutError(IoCode::AccessDenied, path)
-                             : InOutError::FromErrno(errno, path);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw InOutError::FromErrno(error, path);
-    }
-    // A folder, a device, a FIFO or a socket has no end one can rely on (/dev/zero never ends,
-    // a FIFO waits for its writer): not a text file.
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw InOutError(IoCode::AccessDenied, path);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw InOutError::FromErrno(error, path);
-    }
-    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return fd;
+    TextReader reader(bytes, {});
+    std::vector<std::string> lines;
+    while (!reader.AtEnd())
+        lines.push_back(reader.ReadLine());
+    return lines;
 }
 
-std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path)
+TextReader::TextReader(const std::string &path, std::uint64_t maxBytes)
+    : TextReader(FileDescriptor(), path, maxBytes)
+{}
+
+TextReader::TextReader(FileDescriptor file, const std::string &path, std::uint64_t maxBytes)
+    : m_path(path)
 {
-    ssize_t got = 0;
-    do {
-        got = ::read(fd, into, n);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        throw InOutError::FromErrno(errno, path);
-    return static_cast<std::size_t>(got);
+    std::uint64_t size = 0;
+    if (file) {
+        m_file = std::move(file);
+        struct stat status {};
+        if (::fstat(m_file.get(), &status) == 0 && status.st_size > 0)
+            size = static_cast<std::uint64_t>(status.st_size);
+    } else {
+        OpenedFile opened = OpenRegularFile(path, OpenFor::Reading, maxBytes);
+        m_file = std::move(opened.fd);
+        size = opened.size;
+    }
+    // The size at opening bounds nothing: a file that grows while read is stopped at the limit.
+    m_source = [this, maxBytes, read = std::uint64_t(0)](char *into, std::size_t n) mutable {
+        const std::size_t got = ReadSome(m_file.get(), into, n, m_path);
+        read += got;
+        if (read > maxBytes)
+            throw FileTooLargeError(m_path, read, maxBytes);
+        return got;
+    };
+    SizeBuffer(size);
 }
 
-TextReader::TextReader(const std::string &path) : m_path(path)
+TextReader::TextReader(std::string_view bytes, const std::string &name)
+    : TextReader(
+          [bytes](char *into, std::size_t n) mutable {
+              const std::size_t got = std::min(n, bytes.size());
+              std::memcpy(into, bytes.data(), got);
+              bytes.remove_prefix(got);
+              return got;
+          },
+          name)
 {
-    m_fd = OpenForReading(path, m_fileSize);
-    // A small file needs no large buffer; one that grows meanwhile is read in more pieces.
+    SizeBuffer(bytes.size());
+}
+
+TextReader::TextReader(Source source, const std::string &name)
+    : m_path(name), m_source(std::move(source))
+{
+    SizeBuffer(kBufferSize);
+}
+
+void TextReader::SizeBuffer(std::uint64_t expected)
+{
+    // A small text needs no large buffer; one that grows meanwhile is read in more pieces.
     m_buffer.resize(static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(m_fileSize + 1, kSmallestBuffer, kBufferSize)));
-}
-
-TextReader::~TextReader()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+        std::clamp<std::uint64_t>(expected + 1, kSmallestBuffer, kBufferSize)));
 }
 
 bool TextReader::Fill()
@@ -130,7 +130,7 @@ bool TextReader::Fill()
         return true;
     if (m_endOfText)
         return false;
-    const std::size_t got = ReadSome(m_fd, m_buffer.data(), m_buffer.size(), m_path);
+    const std::size_t got = m_source(m_buffer.data(), m_buffer.size());
     m_pos = 0;
     m_len = got;
     if (got == 0) {
@@ -138,8 +138,10 @@ bool TextReader::Fill()
         return false;
     }
     if (const void *eof = std::memchr(m_buffer.data(), kCtrlZ, m_len)) {
+        m_afterMark = m_len;
         m_len = static_cast<std::size_t>(static_cast<const char *>(eof) - m_buffer.data());
         m_endOfText = true;
+        m_markFound = true;
     }
     return m_pos < m_len;
 }
@@ -187,6 +189,7 @@ bool TextReader::ReadInteger(std::int32_t &value)
 
 void TextReader::SkipLine()
 {
+    m_lineEnded = false;
     while (Fill()) {
         const char *start = m_buffer.data() + m_pos;
         const void *cr = std::memchr(start, kCR, m_len - m_pos);
@@ -197,6 +200,7 @@ void TextReader::SkipLine()
         m_pos += static_cast<std::size_t>(static_cast<const char *>(cr) - start) + 1;
         if (Fill() && m_buffer[m_pos] == kLF)
             ++m_pos;
+        m_lineEnded = true;
         return;
     }
 }
@@ -204,6 +208,25 @@ void TextReader::SkipLine()
 bool TextReader::AtEnd()
 {
     return !Fill();
+}
+
+bool TextReader::TextAfterEndMark()
+{
+    if (!m_markFound || Fill())
+        return false;
+    // Padding after a mark (more marks, blanks, line ends, zero bytes) is no text.
+    const auto isText = [](char c) {
+        return std::string_view("\x1A\r\n\t \0", 6).find(c) == std::string_view::npos;
+    };
+    std::size_t from = m_len;
+    for (;;) {
+        if (std::any_of(m_buffer.data() + from, m_buffer.data() + m_afterMark, isText))
+            return true;
+        from = 0;
+        m_afterMark = m_source(m_buffer.data(), m_buffer.size());
+        if (m_afterMark == 0)
+            return false;
+    }
 }
 
 } // namespace tavelin

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "openfile.h"
+
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,25 +15,31 @@ namespace tavelin {
 // within 32-bit signed range. Returns false for anything else, including an empty text.
 bool ParseInteger(std::string_view text, std::int32_t &value);
 
-// Opens a file for reading as the program's text files are opened: a name that cannot be a file
-// is "File not found", a folder, a device, a FIFO or a socket "File access denied" (without
-// waiting for a FIFO's writer). Returns the descriptor, to be closed by the
-// caller, and the file's size when it was opened (0 when unknown). Raises InOutError.
-int OpenForReading(const std::string &path, std::uint64_t &size);
-// Reads up to n bytes; 0 at the end of the file. Raises InOutError when the read fails.
-std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path);
+// The lines of a text as the program reads them: a line ends at CR, an LF right after it belongs
+// to the line end, a lone LF is text, and a byte 26 (Ctrl-Z) ends the text. A text that ends
+// with a line end has no empty last line.
+std::vector<std::string> ProgramLines(std::string_view bytes);
 
-// Reads a text file by the rules of the program's 8-bit text files:
+// Reads a text by the rules of the program's 8-bit text files:
 //  - a line ends at CR; an LF right after that CR belongs to the line end, a lone LF is text;
 //  - a byte 26 (Ctrl-Z) ends the readable text;
 //  - lines have no length limit;
 //  - reading past the end is no error: a line reads as empty, an integer as 0.
 class TextReader {
 public:
-    // Opens the file; raises InOutError when it cannot be opened. Every InOutError it raises
-    // names the file.
-    explicit TextReader(const std::string &path);
-    ~TextReader();
+    // Where the bytes come from: fills up to n bytes and returns how many, 0 at the end.
+    using Source = std::function<std::size_t(char *into, std::size_t n)>;
+
+    // Opens the file through the one opener; raises InOutError when it cannot be opened, and
+    // FileTooLargeError when it holds more than `maxBytes`, at opening or once it has grown
+    // past them while read. Every error it raises names the file.
+    explicit TextReader(const std::string &path, std::uint64_t maxBytes = kNoSizeLimit);
+    // Reads a file that is open already (`path` names it in errors).
+    TextReader(FileDescriptor file, const std::string &path, std::uint64_t maxBytes = kNoSizeLimit);
+    // Reads bytes held in memory, which must outlive the reader; `name` names them in errors.
+    TextReader(std::string_view bytes, const std::string &name);
+    // Reads what `source` hands over, such as a file converted on its way in.
+    TextReader(Source source, const std::string &name);
     TextReader(const TextReader &) = delete;
     TextReader &operator=(const TextReader &) = delete;
 
@@ -49,25 +58,35 @@ public:
     void SkipLine();
 
     bool AtEnd();
-    // The size of the file when it was opened, for sizing buffers.
-    std::uint64_t FileSize() const { return m_fileSize; }
+    // Whether the last line read or skipped ended at a line end rather than at the end of the
+    // text; true before anything is read.
+    bool lastLineEnded() const { return m_lineEnded; }
+    // At the end of the text: whether it ended at a byte 26 with more text after it (padding
+    // such as more bytes 26, blanks and line ends is no text). Reads on past the mark.
+    bool TextAfterEndMark();
     // The name it was opened by, for the errors of what is read from it.
     const std::string &path() const { return m_path; }
 
 private:
     bool Fill();
 
+    void SizeBuffer(std::uint64_t expected);
+
     std::string m_path;
-    int m_fd = -1;
-    std::uint64_t m_fileSize = 0;
+    FileDescriptor m_file;
+    Source m_source;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_len = 0;
     bool m_endOfText = false;
+    bool m_markFound = false;
+    std::size_t m_afterMark = 0; // where the bytes read after the mark end in the buffer
+    bool m_lineEnded = true;
 };
 
 template<class Sink> void TextReader::ReadLineWith(Sink &&sink)
 {
+    m_lineEnded = false;
     while (Fill()) {
         const char *start = m_buffer.data() + m_pos;
         const std::size_t avail = m_len - m_pos;
@@ -83,6 +102,7 @@ template<class Sink> void TextReader::ReadLineWith(Sink &&sink)
         m_pos += n + 1;
         if (Fill() && m_buffer[m_pos] == 10)
             ++m_pos;
+        m_lineEnded = true;
         return;
     }
 }

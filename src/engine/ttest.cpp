@@ -1,5 +1,6 @@
 #include "ttest.h"
 
+#include "answerlist.h"
 #include "ioerror.h"
 #include "textreader.h"
 
@@ -31,24 +32,10 @@ TTest::~TTest() = default;
 
 void TTest::LoadAnswerList(const std::string &path)
 {
-    TextReader file(path);
-    std::int32_t count = 0;
-    const bool valid = file.ReadInteger(count);
-    file.SkipLine();
-    if (!valid || count < 0)
-        throw InOutError(IoCode::InvalidNumericInput, path);
-    if (count == 0)
-        throw FileContentError::EmptyAnswerList(path);
-    // The entries grow with what the file holds, never with what its count claims.
-    std::string line;
-    for (std::int32_t i = 0; i < count && !file.AtEnd(); ++i) {
-        file.ReadLine(line);
-        AnswerList.push_back(line);
-    }
-    const auto found = static_cast<std::int32_t>(AnswerList.size());
-    if (found < count)
-        throw FileContentError::AnswersMissing(path, count, found);
-    AnswerListCount = count;
+    AnswerListFile file = AnswerListFile::Read(path);
+    file.RequireUsable(path);
+    AnswerList = std::move(file.entries);
+    AnswerListCount = file.promised;
 }
 
 void TTest::FillAnswerList(AnswerListTarget &list) const

@@ -295,10 +295,10 @@ QByteArray ReadPictureFile(const QString &path)
         try {
             bytes = file.Read(kLargestPictureFile, &more);
         } catch (const InOutError &error) {
-            throw PictureError("Cannot read file \"" + Utf8(path) + "\": " + error.what());
+            throw PictureError("Cannot read file \"" + Utf8(path) + "\": " + error.message());
         }
     } catch (const InOutError &error) {
-        throw PictureError("Cannot open file \"" + Utf8(path) + "\": " + error.what());
+        throw PictureError("Cannot open file \"" + Utf8(path) + "\": " + error.message());
     }
     if (more) { // it grew after it was opened
         throw PictureError("Picture file \"" + Utf8(path) + "\" is too large");

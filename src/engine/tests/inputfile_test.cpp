@@ -16,6 +16,23 @@ namespace {
 
 using testing::TempDir;
 
+// The contents of a whole input file, up to `limit` bytes; `complete` is false when the file is
+// longer than the limit.
+struct InputFileContents {
+    std::string bytes;
+    bool complete = true;
+};
+
+InputFileContents ReadInputFile(const std::string &path, std::size_t limit)
+{
+    InputFile file(path);
+    InputFileContents contents;
+    bool more = false;
+    contents.bytes = file.Read(limit, &more);
+    contents.complete = !more;
+    return contents;
+}
+
 int CodeOfOpening(const std::string &path)
 {
     try {
@@ -93,12 +110,13 @@ TEST(InputFile, OpeningErrorsCarryTheRunTimesCodes)
 {
     TempDir dir;
     EXPECT_EQ(CodeOfOpening(dir.File("none")), static_cast<int>(IoCode::FileNotFound));
-    EXPECT_EQ(CodeOfOpening(dir.path()), static_cast<int>(IoCode::InvalidFilename));
+    // A folder is refused like every other name that is no regular file.
+    EXPECT_EQ(CodeOfOpening(dir.path()), static_cast<int>(IoCode::AccessDenied));
     try {
         InputFile file("/dev/zero");
         FAIL() << "a device was opened";
     } catch (const InOutError &error) {
-        EXPECT_STREQ(error.what(), "File access denied");
+        EXPECT_STREQ(error.what(), "File access denied\n/dev/zero");
     }
 }
 

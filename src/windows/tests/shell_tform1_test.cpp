@@ -10,6 +10,8 @@
 #include "tempdir.h"
 #include "tform1.h"
 
+#include <filesystem>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -936,6 +938,8 @@ void TForm1Test::logCheckedAtStart_data()
     QTest::newRow("in a missing folder")
         << QByteArray("old/results.txt") << "File not found.\n%1/old/results.txt";
     QTest::newRow("a folder") << QByteArray("data") << "File access denied.\n%1/data";
+    // A device takes records nowhere a teacher finds them, or fails each one.
+    QTest::newRow("a device") << QByteArray("/dev/full") << "File access denied.\n/dev/full";
     // An empty line 3 names no file.
     QTest::newRow("no name") << QByteArray("") << "File not found.";
 }
@@ -981,20 +985,33 @@ void TForm1Test::recordWrittenBeforeTheScore()
 
 void TForm1Test::fullDisk()
 {
-    Shell shell(Ini("5", "/dev/full"));
+    // The log is a link to a file when the test starts, and leads to a full disk by the time the
+    // record is written: "Начать" refuses a device as a log, so the disk fills during the test.
+    Shell shell(Ini("5", "full.log"));
+    const std::string link = shell.dir.File("full.log");
+    std::filesystem::create_symlink(shell.dir.File("results.txt"), link);
+    shell.boxes.whileShown = [&](const ShownBox &box) {
+        if (box.text == kTestOver) {
+            std::filesystem::remove(link);
+            std::filesystem::create_symlink("/dev/full", link);
+        }
+    };
     shell.Start();
     shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
     shell.Press({true, true, true, true, true});
     // The pupil sees the score, then where the record went.
-    QCOMPARE(shell.Texts(),
-             (std::vector<QString>{kTestOver, "Ваш результат: 5",
-                                   "Disk full.\n/dev/full\nРезультат сохранён в файле " +
-                                       QString::fromStdString(shell.Pending())}));
+    QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 5",
+                                                  "Disk full.\n" + Shell::Where("full.log") +
+                                                      "\nРезультат сохранён в файле " +
+                                                      QString::fromStdString(shell.Pending())}));
     QStringEncoder encoder("windows-1251");
     QCOMPARE(shell.PendingRecords(), encoder(Record("Иванов", "6-7", "5", 5, 5)));
-    // The window is idle again and takes the next test.
+    // The window is idle again, and refuses a test while the log is a device.
     shell.boxes.Clear();
-    QVERIFY(shell.Press({true, true, true, true, true}).window);
+    shell.boxes.whileShown = {};
+    QVERIFY(!shell.Press({true, true, true, true, true}).window);
+    QCOMPARE(shell.Texts(),
+             std::vector<QString>{"File access denied.\n" + Shell::Where("full.log")});
 }
 
 void TForm1Test::logLostDuringATest_data()
