@@ -1,11 +1,12 @@
 #include "bankchecker.h"
 
+#include "answerlist.h"
 #include "banksource.h"
 #include "classbands.h"
 #include "cp1251.h"
 #include "fileio.h"
 #include "questionfile.h"
-#include "textreader.h"
+#include "sizelimits.h"
 #include "ttest.h"
 
 #include <algorithm>
@@ -61,38 +62,27 @@ void ScanAnswerList(const std::string &path, BankReport &report)
     std::string why;
     for (const std::string &saving : report.answerListSaving)
         why += " " + saving;
-    TextReader file(path);
-    std::int32_t count = 0;
-    if (!file.ReadInteger(count) || count < 0) {
+    const AnswerListFile file = AnswerListFile::Read(path, true);
+    if (!file.countValid) {
         throw ToolError(path +
                         " is not an answer list: it must begin with the number of "
                         "entries, a whole number of 0 or more" +
                         (why.empty() ? "" : "." + why));
     }
-    file.SkipLine();
-    std::int32_t present = 0;
-    while (present < count && !file.AtEnd()) {
-        file.SkipLine();
-        ++present;
-    }
+    const auto present = static_cast<std::int32_t>(file.entries.size());
     // The program refuses an answer list without entries, or with fewer than its count says.
-    if (count == 0) {
+    if (file.promised == 0) {
         throw ToolError(path + " has no entries: the program refuses an empty answer list" +
                         (why.empty() ? "" : "." + why));
     }
-    if (present < count) {
-        throw ToolError(path + " promises " + std::to_string(count) + " entries but holds only " +
-                        std::to_string(present) +
+    if (present < file.promised) {
+        throw ToolError(path + " promises " + std::to_string(file.promised) +
+                        " entries but holds only " + std::to_string(present) +
                         ": the program refuses it (is the count too large?)" +
                         (why.empty() ? "" : "." + why));
     }
     report.answersInFile = present;
-    std::string line;
-    while (!file.AtEnd()) {
-        file.ReadLine(line);
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            ++report.linesAfterAnswers;
-    }
+    report.linesAfterAnswers = static_cast<std::int32_t>(file.linesAfterEntries);
 }
 
 // The first characters of a text, for a message.
@@ -194,7 +184,8 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
         throw ToolError("cannot read " + questionFile + ": " + error.message());
     }
     try {
-        report.answerListSaving = AnswerListSaving(ReadWholeFile(answerListFile, kMaxInputBytes));
+        report.answerListSaving =
+            AnswerListSaving(ReadWholeFile(answerListFile, limits::kAnswerListBytes));
     } catch (const ToolError &) {
         // The program's reader says in its own words why it cannot be read.
     }

@@ -1,5 +1,7 @@
 #include "banktool.h"
 
+#include "sizelimits.h"
+
 #include "answersource.h"
 #include "bankchecker.h"
 #include "banksource.h"
@@ -120,8 +122,8 @@ check-config [INIFILE]
 
 FILES
   The files read must be regular files: a device, a FIFO or a socket is
-  refused. A source may be up to 64 MiB, a question file and an answer list
-  up to 256 MiB. -o names a file, replaced only once the new one is complete;
+  refused. A source may be up to 64 MiB, a question file up to 512 MiB and an
+  answer list up to 64 MiB, as in the program. -o names a file, replaced only once the new one is complete;
   a symbolic link is followed and the file it leads to is replaced. -o may
   also name a device such as /dev/stdout, or a FIFO that is being read.
 
@@ -249,7 +251,7 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
     if (output && SameFile(questionFile, *output))
         throw ToolError("the source must not replace its own question file " + questionFile);
 
-    RequireRegularInput(questionFile);
+    RequireRegularInput(questionFile, limits::kQuestionFileBytes);
     BankUnpacker unpacker(questionFile);
     NoteList notes;
     if (output) {
@@ -281,8 +283,8 @@ int Check(const CommandLine &line, std::ostream &out)
         }
         count = value;
     }
-    RequireRegularInput(line.operands()[1]);
-    RequireRegularInput(line.operands()[2]);
+    RequireRegularInput(line.operands()[1], limits::kQuestionFileBytes);
+    RequireRegularInput(line.operands()[2], limits::kAnswerListBytes);
     BankReport report = BankChecker::Check(line.operands()[1], line.operands()[2]);
     if (const auto source = line.Value("--source"))
         BankChecker::AttachSource(report, line.operands()[1], *source);

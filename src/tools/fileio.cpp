@@ -18,56 +18,46 @@ std::string Mebibytes(std::uint64_t bytes)
     return std::to_string(bytes >> 20) + " MiB";
 }
 
-// What a file is when it is not a regular file, for "cannot read X: it is ...".
-const char *NotAFile(mode_t mode)
+std::string TooLarge(const std::string &path, std::uint64_t maxBytes)
 {
-    if (S_ISDIR(mode))
-        return "it is a folder";
-    if (S_ISFIFO(mode))
-        return "it is a FIFO (named pipe), not a file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device, not a file";
-    if (S_ISSOCK(mode))
-        return "it is a socket, not a file";
-    return "it is not a regular file";
+    return "cannot read " + path + ": it is larger than " + Mebibytes(maxBytes) +
+           ", the most this tool reads";
 }
 
-// Opens an input without waiting for anything: a FIFO opens at once, even without a writer, and
-// so does a device that would wait for a carrier. Returns the descriptor of a regular file no
-// larger than `maxBytes` (and blocking again, as a regular file always is), or -1 with errno set
-// when the file cannot be opened; raises ToolError for anything else.
-int OpenRegularInput(const std::string &path, std::uint64_t maxBytes)
+// Opens an input through the engine's opener and words its refusals for the terminal.
+OpenedFile OpenInput(const std::string &path, std::uint64_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        // A socket is not opened at all; say what it is instead of "No such device".
-        const int errnum = errno;
-        struct stat st {};
-        if (errnum == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw ToolError("cannot read " + path + ": " + NotAFile(st.st_mode));
-        errno = errnum;
-        return -1;
+    try {
+        return OpenRegularFile(path, OpenFor::Reading, maxBytes);
+    } catch (const FileError &error) {
+        if (error.kind())
+            throw ToolError("cannot read " + path + ": " + NotAFile(*error.kind()));
+        throw ToolError("cannot open " + path + ": " + SystemReason(error.systemError()));
+    } catch (const FileTooLargeError &) {
+        throw ToolError(TooLarge(path, maxBytes));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int errnum = errno;
-        ::close(fd);
-        throw ToolError("cannot read " + path + ": " + SystemReason(errnum));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw ToolError("cannot read " + path + ": " + NotAFile(st.st_mode));
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        throw ToolError("cannot read " + path + ": it is larger than " + Mebibytes(maxBytes) +
-                        ", the most this tool reads");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
 }
 
 } // namespace
+
+std::string NotAFile(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Folder:
+        return "it is a folder";
+    case FileKind::Fifo:
+        return "it is a FIFO (named pipe), not a file";
+    case FileKind::CharacterDevice:
+    case FileKind::BlockDevice:
+        return "it is a device, not a file";
+    case FileKind::Socket:
+        return "it is a socket, not a file";
+    case FileKind::Regular:
+    case FileKind::Other:
+        break;
+    }
+    return "it is not a regular file";
+}
 
 std::string SystemReason(int errnum)
 {
@@ -76,42 +66,38 @@ std::string SystemReason(int errnum)
 
 std::string ReadWholeFile(const std::string &path, std::uint64_t maxBytes)
 {
-    const int fd = OpenRegularInput(path, maxBytes);
-    if (fd < 0)
-        throw ToolError("cannot open " + path + ": " + SystemReason(errno));
-    struct stat st {};
+    const OpenedFile file = OpenInput(path, maxBytes);
     std::string bytes;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(file.size));
     char chunk[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int errnum = errno;
-            ::close(fd);
-            throw ToolError("cannot read " + path + ": " + SystemReason(errnum));
+        std::size_t got = 0;
+        try {
+            got = ReadSome(file.fd.get(), chunk, sizeof chunk, path);
+        } catch (const FileError &error) {
+            throw ToolError("cannot read " + path + ": " + SystemReason(error.systemError()));
         }
         if (got == 0)
             break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+        bytes.append(chunk, got);
         // A file that grows while it is read, or one whose size the system does not know.
-        if (bytes.size() > maxBytes) {
-            ::close(fd);
-            throw ToolError("cannot read " + path + ": it is larger than " + Mebibytes(maxBytes) +
-                            ", the most this tool reads");
-        }
+        if (bytes.size() > maxBytes)
+            throw ToolError(TooLarge(path, maxBytes));
     }
-    ::close(fd);
     return bytes;
 }
 
 void RequireRegularInput(const std::string &path, std::uint64_t maxBytes)
 {
-    const int fd = OpenRegularInput(path, maxBytes);
-    if (fd >= 0)
-        ::close(fd);
+    try {
+        OpenRegularFile(path, OpenFor::Reading, maxBytes);
+    } catch (const FileError &error) {
+        // A file that cannot be opened at all is left to the reader, which words it itself.
+        if (error.kind())
+            throw ToolError("cannot read " + path + ": " + NotAFile(*error.kind()));
+    } catch (const FileTooLargeError &) {
+        throw ToolError(TooLarge(path, maxBytes));
+    }
 }
 
 bool SameFile(const std::string &a, const std::string &b)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "openfile.h"
+#include "sizelimits.h"
+
 #include <array>
 #include <cstdint>
 #include <ostream>
@@ -8,24 +11,23 @@
 
 namespace tavelin::tools {
 
-// The largest inputs the tools take. A source is read whole, and so are a question file and its
-// answer list when they are checked; the largest real ones are a small fraction of these.
-constexpr std::uint64_t kMaxSourceBytes = 64u << 20;
-constexpr std::uint64_t kMaxInputBytes = 256u << 20;
-
 // Reads a whole file into memory; raises ToolError naming the file and the reason, also for
 // anything that is not a regular file (a device, a FIFO, a socket, a folder) and for a file of
 // more than `maxBytes`.
-std::string ReadWholeFile(const std::string &path, std::uint64_t maxBytes = kMaxSourceBytes);
+std::string ReadWholeFile(const std::string &path, std::uint64_t maxBytes = limits::kSourceBytes);
 
 // Makes sure that an input which another reader is about to open is a regular file of at most
 // `maxBytes`: opens it without blocking (a FIFO without a writer would wait for ever, a device
 // such as /dev/zero never ends) and raises ToolError naming the file when it is not. A file that
 // cannot be opened at all is left to the reader, which reports that in its own words.
-void RequireRegularInput(const std::string &path, std::uint64_t maxBytes = kMaxInputBytes);
+void RequireRegularInput(const std::string &path,
+                         std::uint64_t maxBytes = limits::kInspectedFileBytes);
 
 // True when both paths name the same existing file, so that writing one would destroy the other.
 bool SameFile(const std::string &a, const std::string &b);
+
+// What a name is when it is no regular file, for "cannot read X: it is ...".
+std::string NotAFile(FileKind kind);
 
 // The reason for a failed system call, as the system words it.
 std::string SystemReason(int errnum);

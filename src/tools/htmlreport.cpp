@@ -469,7 +469,7 @@ int RunHtmlReport(const std::vector<std::string> &logs, const std::optional<std:
     for (const std::string &log : logs) {
         if (output && SameFile(log, *output))
             throw ToolError("the page must not replace the results log " + log);
-        RequireRegularInput(log);
+        RequireRegularInput(log, limits::kResultsLogBytes);
     }
     HtmlReport report(logs);
     std::vector<NoteList> notes(logs.size());

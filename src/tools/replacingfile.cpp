@@ -78,17 +78,16 @@ ReplacingFile::ReplacingFile(std::string target) : m_target(std::move(target))
     try {
         Open();
     } catch (...) {
-        if (m_fd >= 0)
-            ::close(m_fd);
         if (!m_temporary.empty())
             ::unlink(m_temporary.c_str());
         throw;
     }
     struct stat output {};
     struct stat standard {};
-    m_isStandardOutput = ::fstat(m_fd, &output) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+    m_isStandardOutput = ::fstat(m_fd.get(), &output) == 0 &&
+                         ::fstat(STDOUT_FILENO, &standard) == 0 &&
                          output.st_dev == standard.st_dev && output.st_ino == standard.st_ino;
-    m_stream = std::make_unique<DescriptorStream>(m_fd);
+    m_stream = std::make_unique<DescriptorStream>(m_fd.get());
 }
 
 void ReplacingFile::Open()
@@ -106,8 +105,8 @@ void ReplacingFile::Open()
             if (links == kMostLinks)
                 Fail(ELOOP);
             if (const int own = OwnDescriptor(path); own >= 0) {
-                m_fd = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
-                if (m_fd < 0)
+                m_fd.reset(::fcntl(own, F_DUPFD_CLOEXEC, 0));
+                if (!m_fd)
                     Fail(errno);
                 break;
             }
@@ -138,23 +137,22 @@ void ReplacingFile::Open()
 // that nobody reads would otherwise wait for a reader for ever.
 void ReplacingFile::OpenDirect(const std::string &path, bool append)
 {
-    m_fd = ::open(path.c_str(),
-                  O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
-    if (m_fd < 0 && errno == ENXIO) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-            throw ToolError("cannot write " + m_target +
-                            ": it is a FIFO (named pipe) that "
-                            "nobody is reading from");
-    }
-    if (m_fd < 0)
-        Fail(errno);
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        Fail(errno);
+    try {
+        m_fd = OpenWithoutWaiting(path, O_WRONLY | (append ? O_APPEND : 0), st);
+    } catch (const FileError &error) {
+        // A FIFO without a reader cannot be opened for writing at all (ENXIO).
+        if (error.kind() == FileKind::Fifo)
+            throw ToolError("cannot write " + m_target +
+                            ": it is a FIFO (named pipe) that nobody is reading from");
+        if (error.kind() == FileKind::Folder)
+            throw ToolError("cannot write " + m_target + ": " + Refusal(S_IFDIR));
+        if (error.kind())
+            throw ToolError("cannot write " + m_target + ": " + Refusal(S_IFSOCK));
+        Fail(error.systemError());
+    }
     if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))
         throw ToolError("cannot write " + m_target + ": " + Refusal(st.st_mode));
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 void ReplacingFile::OpenTemporary(const std::string &path)
@@ -162,8 +160,8 @@ void ReplacingFile::OpenTemporary(const std::string &path)
     const std::filesystem::path target(path);
     std::string pattern =
         (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0)
+    m_fd.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!m_fd)
         Fail(errno);
     m_temporary = pattern;
     m_replaced = path;
@@ -176,8 +174,7 @@ void ReplacingFile::Fail(int errnum) const
 
 ReplacingFile::~ReplacingFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_fd.reset();
     if (!m_committed && !m_temporary.empty())
         ::unlink(m_temporary.c_str());
 }
@@ -187,12 +184,11 @@ void ReplacingFile::Commit()
     m_stream->flush();
     if (!*m_stream)
         Fail(m_stream->error() ? m_stream->error() : EIO);
-    if (!m_replaced.empty() && (::fsync(m_fd) != 0 || ::fchmod(m_fd, ModeFor(m_replaced)) != 0))
+    if (!m_replaced.empty() &&
+        (::fsync(m_fd.get()) != 0 || ::fchmod(m_fd.get(), ModeFor(m_replaced)) != 0))
         Fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR)
-        Fail(errno);
+    if (const int error = m_fd.Close())
+        Fail(error);
     if (!m_replaced.empty() && std::rename(m_temporary.c_str(), m_replaced.c_str()) != 0)
         Fail(errno);
     m_committed = true;

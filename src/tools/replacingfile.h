@@ -44,7 +44,7 @@ private:
     std::string m_target;   // as the user named it, for messages
     std::string m_replaced; // the file the temporary file replaces; empty when written directly
     std::string m_temporary;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     std::unique_ptr<DescriptorStream> m_stream;
     bool m_isStandardOutput = false;
     bool m_committed = false;

@@ -5,18 +5,18 @@
 #include "ioerror.h"
 #include "toolerror.h"
 
+#include "openfile.h"
+#include "sizelimits.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
 namespace tavelin::tools {
 namespace {
-
-constexpr std::size_t kChunk = 1 << 20;
 
 // Where the last, possibly incomplete UTF-8 sequence of `bytes` starts, so that a chunk is
 // judged and converted in whole characters; bytes.size() when it ends on a whole one.
@@ -34,79 +34,94 @@ std::size_t WholeCharactersEnd(std::string_view bytes)
     return bytes.size();
 }
 
-// Hands the readable text of a file (up to a byte 26) to `take` a chunk of whole UTF-8
-// characters at a time, so that a log of any size costs one chunk of memory. `take` returns
-// false to stop. Returns false when the file cannot be read.
-bool ForEachChunk(const std::string &path, const std::function<bool(std::string_view)> &take)
+// Whether a log is UTF-8 (letters beyond ASCII, all of its readable text valid UTF-8; the
+// program's Windows-1251 labels never are), judged a chunk of whole characters at a time so that
+// a log of any size costs one chunk of memory. Leaves the file at its start again.
+bool IsUtf8Log(int fd, const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::string buffer;
-    std::vector<char> chunk(kChunk);
+    std::vector<char> chunk(limits::kResultsLogChunkBytes);
+    std::string pending; // an incomplete last character, completed by the next chunk
+    bool eightBit = false;
     for (;;) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(file.gcount());
+        const std::size_t got = ReadSome(fd, chunk.data(), chunk.size(), path);
         std::string_view fresh(chunk.data(), got);
         const std::size_t ctrlZ = fresh.find('\x1A');
         const bool last = got == 0 || ctrlZ != std::string_view::npos;
-        buffer.append(fresh.substr(0, ctrlZ));
-        const std::size_t whole = last ? buffer.size() : WholeCharactersEnd(buffer);
-        if (!take(std::string_view(buffer).substr(0, whole)))
-            return true;
-        buffer.erase(0, whole);
-        if (last)
-            return !file.bad();
-    }
-}
-
-// A log in UTF-8 (letters beyond ASCII, all of it valid UTF-8; the program's Windows-1251 labels
-// never are) as a Windows-1251 copy in the temporary folder, whose name is returned; "" for a log
-// that is not UTF-8. A character the code page cannot hold becomes "?", as the program writes it.
-std::string Windows1251Copy(const std::string &path)
-{
-    bool valid = true;
-    bool eightBit = false;
-    const bool read = ForEachChunk(path, [&](std::string_view text) {
+        pending.append(fresh.substr(0, ctrlZ));
+        const std::size_t whole = last ? pending.size() : WholeCharactersEnd(pending);
+        const std::string_view text = std::string_view(pending).substr(0, whole);
         eightBit = eightBit || std::any_of(text.begin(), text.end(), [](char c) {
                        return static_cast<unsigned char>(c) >= 0x80;
                    });
-        valid = IsValidUtf8(text);
-        return valid; // a Windows-1251 log is told at its first letter
-    });
-    if (!read || !valid || !eightBit)
-        return {}; // the parser says in its own words why a log cannot be read
-
-    const char *folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/tavelin-log-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw ToolError("cannot make a Windows-1251 copy of the UTF-8 log " + path + ": " +
-                        SystemReason(errno));
-    int error = 0;
-    bool first = true;
-    ForEachChunk(path, [&](std::string_view text) {
-        if (first && text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-        first = false;
-        const std::string converted = Utf8ToCp1251Replacing(text);
-        for (std::size_t written = 0; written < converted.size();) {
-            const ssize_t n = ::write(fd, converted.data() + written, converted.size() - written);
-            if (n <= 0) {
-                error = n < 0 ? errno : ENOSPC;
-                return false;
-            }
-            written += static_cast<std::size_t>(n);
+        if (!IsValidUtf8(text))
+            break; // a Windows-1251 log is told at its first letter
+        pending.erase(0, whole);
+        if (last) {
+            if (::lseek(fd, 0, SEEK_SET) != 0)
+                throw InOutError::FromErrno(errno, path);
+            return eightBit;
         }
-        return true;
-    });
-    ::close(fd);
-    if (error != 0) {
-        ::unlink(name.c_str());
-        throw ToolError("cannot make a Windows-1251 copy of the UTF-8 log " + path + ": " +
-                        SystemReason(error));
     }
-    return name;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        throw InOutError::FromErrno(errno, path);
+    return false;
+}
+
+// The bytes of a UTF-8 log as Windows-1251, converted a chunk of whole characters at a time
+// as the parser asks for them. A character the code page cannot hold becomes "?", as the
+// program writes it; a byte order mark goes.
+class Utf8LogSource {
+public:
+    Utf8LogSource(std::shared_ptr<FileDescriptor> file, std::string path)
+        : m_file(std::move(file)), m_path(std::move(path))
+    {}
+
+    std::size_t operator()(char *into, std::size_t n)
+    {
+        while (m_converted.size() == m_taken && !m_ended)
+            Convert();
+        const std::size_t given = std::min(n, m_converted.size() - m_taken);
+        std::memcpy(into, m_converted.data() + m_taken, given);
+        m_taken += given;
+        return given;
+    }
+
+private:
+    void Convert()
+    {
+        std::vector<char> chunk(limits::kResultsLogChunkBytes);
+        const std::size_t got = ReadSome(m_file->get(), chunk.data(), chunk.size(), m_path);
+        m_pending.append(chunk.data(), got);
+        m_ended = got == 0;
+        const std::size_t whole = m_ended ? m_pending.size() : WholeCharactersEnd(m_pending);
+        std::string_view text = std::string_view(m_pending).substr(0, whole);
+        if (m_first && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        m_first = m_first && text.empty();
+        m_converted = Utf8ToCp1251Replacing(text);
+        m_taken = 0;
+        m_pending.erase(0, whole);
+    }
+
+    std::shared_ptr<FileDescriptor> m_file;
+    std::string m_path;
+    std::string m_pending;
+    std::string m_converted;
+    std::size_t m_taken = 0;
+    bool m_first = true;
+    bool m_ended = false;
+};
+
+// The log's bytes as the parser reads them: as they are, or converted from UTF-8.
+TextReader::Source LogSource(const std::string &path, bool &utf8)
+{
+    auto file = std::make_shared<FileDescriptor>(OpenRegularFile(path, OpenFor::Reading).fd);
+    utf8 = IsUtf8Log(file->get(), path);
+    if (utf8)
+        return Utf8LogSource(file, path);
+    return [file, path](char *into, std::size_t n) {
+        return ReadSome(file->get(), into, n, path);
+    };
 }
 
 } // namespace
@@ -132,16 +147,9 @@ std::string NoteText(const ResultsLogNote &note)
 }
 
 ResultsLogReader::ResultsLogReader(const std::string &path)
-try : m_path(path), m_copy(Windows1251Copy(path)),
-    m_parser(m_copy.name.empty() ? path : m_copy.name) {
+try : m_path(path), m_parser(LogSource(path, m_utf8), path) {
 } catch (const InOutError &error) {
     throw ToolError("cannot read " + path + ": " + error.message());
-}
-
-ResultsLogReader::TemporaryFile::~TemporaryFile()
-{
-    if (!name.empty())
-        ::unlink(name.c_str());
 }
 
 bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes)

@@ -13,9 +13,10 @@ namespace tavelin::tools {
 class ResultsLogReader {
 public:
     // Raises ToolError when the log cannot be opened. A log that is UTF-8 (saved again by an
-    // editor) is read as such, through a Windows-1251 copy, and noted with the first record.
+    // editor) is read as such, converted to Windows-1251 a chunk at a time on its way to the
+    // parser, and noted with the first record. The log is opened once.
     explicit ResultsLogReader(const std::string &path);
-    bool readAsUtf8() const { return !m_copy.name.empty(); }
+    bool readAsUtf8() const { return m_utf8; }
 
     // The next whole record; false at the end of the log. Raises ToolError when the log cannot
     // be read.
@@ -27,15 +28,7 @@ public:
 
 private:
     std::string m_path;
-    // The Windows-1251 copy of a UTF-8 log, removed with the reader.
-    struct TemporaryFile {
-        std::string name;
-        TemporaryFile(std::string file) : name(std::move(file)) {}
-        ~TemporaryFile();
-        TemporaryFile(const TemporaryFile &) = delete;
-        TemporaryFile &operator=(const TemporaryFile &) = delete;
-    };
-    TemporaryFile m_copy;
+    bool m_utf8 = false; // set while m_parser is made, so declared before it
     ResultsLogParser m_parser;
     bool m_noted = false;
     std::size_t m_line = 0;

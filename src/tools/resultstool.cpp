@@ -224,7 +224,7 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     options.grades = line.Has("--grades");
     options.byClass = line.Has("--by-class");
 
-    RequireRegularInput(logPath);
+    RequireRegularInput(logPath, limits::kResultsLogBytes);
     ResultsLogReader log(logPath);
     NoteList notes;
     if (output) {

@@ -4,41 +4,24 @@
 #include "configurationfile.h"
 #include "cp1251.h"
 #include "fileio.h"
+#include "inputfile.h"
 #include "ioerror.h"
+#include "resultrecord.h"
+#include "sizelimits.h"
+#include "textreader.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tavelin::tools {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// The configuration's lines as the program splits them: at CR, with an LF right after it part
-// of the line end, and nothing read from a Ctrl-Z on.
-std::vector<std::string> ProgramLines(std::string_view bytes)
-{
-    bytes = bytes.substr(0, bytes.find('\x1a'));
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t cr = bytes.find('\r', start);
-        if (cr == std::string_view::npos) {
-            lines.emplace_back(bytes.substr(start));
-            break;
-        }
-        lines.emplace_back(bytes.substr(start, cr - start));
-        start = cr + 1 + (cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? 1 : 0);
-    }
-    return lines;
-}
 
 bool HasEightBit(std::string_view text)
 {
@@ -208,13 +191,15 @@ bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::st
     }
     if (Look(where, what, cp1251) != Presence::Regular)
         return false;
-    const int fd = ::open(Resolved(cp1251).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    try {
+        OpenRegularFile(Resolved(cp1251), OpenFor::Reading);
+    } catch (const FileError &error) {
         Problem(where,
-                what + " " + Quoted(cp1251) + " cannot be read (" + SystemReason(errno) + ")");
+                what + " " + Quoted(cp1251) + " cannot be read (" +
+                    (error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError())) +
+                    ")");
         return false;
     }
-    ::close(fd);
     return true;
 }
 
@@ -235,19 +220,22 @@ void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string
     }
     if (Look(where, what, cp1251) != Presence::Regular)
         return;
-    // Opened as the program opens it, for appending; nothing is written.
-    const int fd =
-        ::open(Resolved(cp1251).c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        Problem(where, "results log " + Quoted(cp1251) + " cannot be appended to (" +
-                           SystemReason(errno) + ")");
+    // Asked exactly as the program asks at "Начать"; nothing is written.
+    try {
+        tavelin::CheckResultsLog(Resolved(cp1251));
+    } catch (const FileError &error) {
+        Problem(where,
+                "results log " + Quoted(cp1251) + " cannot be appended to (" +
+                    (error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError())) +
+                    "); the program must read the log's last bytes as well as write it, "
+                    "and says \"" +
+                    error.message() + "\" at \"Начать\"");
         return;
     }
-    ::close(fd);
     // A log an editor saved again in UTF-8 would get Windows-1251 records among UTF-8 ones.
     std::string bytes;
     try {
-        bytes = ReadWholeFile(Resolved(cp1251), kMaxInputBytes);
+        bytes = ReadWholeFile(Resolved(cp1251), limits::kInspectedFileBytes);
     } catch (const ToolError &) {
         // Whether it can be read is for the export to say; the program only appends.
     }
@@ -301,9 +289,9 @@ void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::str
     const std::string name = FileSystemPath(cp1251);
     std::string header;
     try {
-        header = ReadWholeFile(Resolved(cp1251), kMaxInputBytes).substr(0, 64);
-    } catch (const ToolError &error) {
-        Problem(where, error.what());
+        header = InputFile(Resolved(cp1251)).Read(64);
+    } catch (const InOutError &error) {
+        Problem(where, what + " " + Quoted(cp1251) + " cannot be read (" + error.message() + ")");
         return;
     }
     const PictureKind byName = PictureKindOfName(name);
@@ -339,7 +327,7 @@ ExitCode SetupChecker::Run()
 {
     std::string bytes;
     try {
-        bytes = ReadWholeFile(m_ini, kMaxInputBytes);
+        bytes = ReadWholeFile(m_ini, limits::kConfigurationFileBytes);
     } catch (const ToolError &error) {
         throw ToolError(std::string(error.what()) +
                         "; the program says \"File not found\" at start and loads no bank");

@@ -230,10 +230,15 @@ TEST(ToolInputs, FilesBeyondTheSizeLimitsAreRefused)
         fs::resize_file(path, size);
         return path;
     };
-    const std::string source = sized("big.tsv", kMaxSourceBytes + 1);
-    const std::string input = sized("big.txt", kMaxInputBytes + 1);
-    const std::string sourceLimit = "it is larger than 64 MiB, the most this tool reads";
-    const std::string inputLimit = "it is larger than 256 MiB, the most this tool reads";
+    const std::string source = sized("big.tsv", limits::kSourceBytes + 1);
+    const std::string bank = sized("big.bank", limits::kQuestionFileBytes + 1);
+    const std::string answers = sized("big.answers", limits::kAnswerListBytes + 1);
+    const std::string log = sized("big.log", limits::kResultsLogBytes + 1);
+    const auto limit = [](std::uint64_t bytes) {
+        return "it is larger than " + std::to_string(bytes >> 20) +
+               " MiB, the most this tool reads";
+    };
+    const std::string sourceLimit = limit(limits::kSourceBytes);
     struct Row {
         std::function<ToolRun()> run;
         std::string says;
@@ -244,18 +249,18 @@ TEST(ToolInputs, FilesBeyondTheSizeLimitsAreRefused)
          },
          "cannot read " + source + ": " + sourceLimit},
         {[&] {
-             return ToolRun::Bank({"unpack", input});
+             return ToolRun::Bank({"unpack", bank});
          },
-         "cannot read " + input + ": " + inputLimit},
+         "cannot read " + bank + ": " + limit(limits::kQuestionFileBytes)},
         {[&] {
-             return ToolRun::Bank({"check", input, files.answerList});
+             return ToolRun::Bank({"check", bank, files.answerList});
          },
-         inputLimit},
+         limit(limits::kQuestionFileBytes)},
         {[&] {
-             return ToolRun::Bank({"check", files.questionFile, input});
+             return ToolRun::Bank({"check", files.questionFile, answers});
          },
-         inputLimit},
-        {[&] { return ToolRun::Results({input}); }, inputLimit},
+         limit(limits::kAnswerListBytes)},
+        {[&] { return ToolRun::Results({log}); }, limit(limits::kResultsLogBytes)},
     };
     for (const Row &row : rows) {
         const ToolRun run = RunBounded(row.run);
@@ -266,12 +271,15 @@ TEST(ToolInputs, FilesBeyondTheSizeLimitsAreRefused)
 
     // The limits that the help states are the ones that hold.
     const ToolRun bankHelp = ToolRun::Bank({"--help"});
-    EXPECT_TRUE(Has(bankHelp.out, "A source may be up to " + std::to_string(kMaxSourceBytes >> 20) +
-                                      " MiB, a question"))
+    EXPECT_TRUE(Has(bankHelp.out, "A source may be up to " +
+                                      std::to_string(limits::kSourceBytes >> 20) +
+                                      " MiB, a question file up to " +
+                                      std::to_string(limits::kQuestionFileBytes >> 20) + " MiB"))
         << bankHelp.out;
-    EXPECT_TRUE(Has(bankHelp.out, "up to " + std::to_string(kMaxInputBytes >> 20) + " MiB."));
+    EXPECT_TRUE(Has(bankHelp.out, "answer list up to " +
+                                      std::to_string(limits::kAnswerListBytes >> 20) + " MiB"));
     EXPECT_TRUE(Has(ToolRun::Results({"--help"}).out,
-                    "of at most " + std::to_string(kMaxInputBytes >> 20) + " MiB"));
+                    "of at most " + std::to_string(limits::kResultsLogBytes >> 20) + " MiB"));
 }
 
 TEST(ToolOutputs, SymbolicLinksAreFollowedAndStayLinks)
