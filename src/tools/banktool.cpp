@@ -1,7 +1,5 @@
 #include "banktool.h"
 
-#include "sizelimits.h"
-
 #include "answersource.h"
 #include "bankchecker.h"
 #include "banksource.h"
@@ -11,7 +9,9 @@
 #include "configurationfile.h"
 #include "fileio.h"
 #include "replacingfile.h"
+#include "resultrecord.h"
 #include "setupcheck.h"
+#include "sizelimits.h"
 #include "textreader.h"
 #include "toolerror.h"
 
@@ -27,6 +27,7 @@ constexpr std::string_view kHelp = R"(Usage:
   tavelin-bank check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE]
   tavelin-bank config [INIFILE] [--value NAME]
   tavelin-bank check-config [INIFILE]
+  tavelin-bank check-log RESULTSLOG
   tavelin-bank --version
 
 Tavelin keeps its questions in a scrambled question file, so that pupils cannot
@@ -119,6 +120,14 @@ check-config [INIFILE]
   .wmf or .emf. Relative names are taken from INIFILE's folder, the folder
   Tavelin is started in. Exits with 0 only when a pupil's test would run and
   be recorded.
+
+check-log RESULTSLOG
+  Tells whether the results log can take a record now, asked exactly as
+  Tavelin asks when a pupil presses "Начать": the log must exist, be a regular
+  file, and be readable as well as writable (Tavelin looks at its last bytes
+  before appending). Nothing is written. Prints the reason Tavelin would give
+  and exits with 1 when it cannot; the menu launcher asks this before it
+  starts Tavelin in a class folder.
 
 FILES
   The files read must be regular files: a device, a FIFO or a socket is
@@ -309,6 +318,21 @@ int CheckConfig(const CommandLine &line, std::ostream &out)
     return static_cast<int>(CheckSetup(path, out));
 }
 
+int CheckLog(const CommandLine &line, std::ostream &out)
+{
+    ExpectOperands(line, 1, "tavelin-bank check-log RESULTSLOG");
+    Refuse(line, {"-o", "--encoding", "--count", "--value", "--source"}, "check-log");
+    const std::string &log = line.operands()[1];
+    try {
+        CheckResultsLog(log);
+    } catch (const InOutError &error) {
+        out << error.message() << "\n";
+        return static_cast<int>(ExitCode::Problems);
+    }
+    out << log << " can take a record\n";
+    return static_cast<int>(ExitCode::Fine);
+}
+
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     const CommandLine line(args, {"-o", "--encoding", "--count", "--value", "--source"},
@@ -335,10 +359,13 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return Config(line, out);
     if (command == "check-config")
         return CheckConfig(line, out);
-    throw ToolError(command.empty()
-                        ? "say what to do: pack, unpack, answers, check, config or check-config"
-                        : "unknown command \"" + command +
-                              "\": use pack, unpack, answers, check, config or check-config",
+    if (command == "check-log")
+        return CheckLog(line, out);
+    throw ToolError(command.empty() ? "say what to do: pack, unpack, answers, check, config, "
+                                      "check-config or check-log"
+                                    : "unknown command \"" + command +
+                                          "\": use pack, unpack, answers, check, config, "
+                                          "check-config or check-log",
                     ErrorKind::Usage);
 }
 
