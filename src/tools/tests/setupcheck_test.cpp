@@ -1,10 +1,14 @@
 #include "bankfixture.h"
 #include "cp1251.h"
+#include "ioerror.h"
+#include "resultrecord.h"
 #include "setupcheck.h"
 #include "tempdir.h"
 #include "toolrun.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +176,65 @@ TEST(SetupCheck, FilesThatCannotBeUsed)
                            "denied)"),
               std::string::npos)
         << run.out;
+}
+
+// The room check, "Начать" (CheckResultsLog, which the program asks before a test) and the menu
+// launcher's check-log agree on every kind of log; as an ordinary user the permission rows bind.
+TEST(SetupCheck, AgreesWithTheProgramOnTheResultsLog)
+{
+    const bool root = ::geteuid() == 0;
+    struct Row {
+        const char *what;
+        std::function<std::string(Room &)> make; // the log's name, as line 3 gives it
+        bool takesRecords;
+    };
+    const auto withMode = [](mode_t mode) {
+        return [mode](Room &room) {
+            ::chmod(room.dir.File("log.txt").c_str(), mode);
+            return std::string("log.txt");
+        };
+    };
+    const Row rows[] = {
+        {"a normal log", withMode(0644), true},
+        // As a pupil meets a log of mode 0622 that the teacher owns.
+        {"mode 0222: written, not read", withMode(0222), root},
+        {"mode 0444: read, not written", withMode(0444), root},
+        {"a folder",
+         [](Room &room) {
+             ::mkdir(room.dir.File("logs").c_str(), 0755);
+             return std::string("logs");
+         },
+         false},
+        {"a FIFO",
+         [](Room &room) {
+             ::mkfifo(room.dir.File("fifo").c_str(), 0666);
+             return std::string("fifo");
+         },
+         false},
+        {"a device", [](Room &) { return std::string("/dev/full"); }, false},
+        {"missing", [](Room &) { return std::string("none.txt"); }, false},
+    };
+    for (const Row &row : rows) {
+        Room room;
+        const std::string log = row.make(room);
+        std::string ini = Room::Ini();
+        ini.replace(ini.find("log.txt"), 7, log);
+        const ToolRun run = room.Check(ini);
+        const bool roomCheckPasses = run.code == 0;
+
+        const std::string path = log.starts_with('/') ? log : room.dir.File(log);
+        bool programTakes = true;
+        try {
+            CheckResultsLog(path);
+        } catch (const InOutError &) {
+            programTakes = false;
+        }
+        const ToolRun launcher = ToolRun::Bank({"check-log", path});
+
+        EXPECT_EQ(programTakes, row.takesRecords) << row.what;
+        EXPECT_EQ(roomCheckPasses, programTakes) << row.what << "\n" << run.out;
+        EXPECT_EQ(launcher.code == 0, programTakes) << row.what << "\n" << launcher.out;
+    }
 }
 
 TEST(SetupCheck, AMissingConfigurationFileStopsTheCheck)
