@@ -5,6 +5,8 @@
 #include "configurationfile.h"
 #include "ioerror.h"
 #include "randomsource.h"
+#include "resultrecord.h"
+#include "sizelimits.h"
 #include "tempdir.h"
 #include "textappender.h"
 #include "ttest.h"
@@ -12,11 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +151,89 @@ TEST(HostileInput, DevicesAndFifosAsInputFiles)
     // The same for a device named directly.
     EXPECT_EQ(RunBounded([] { return Load("/dev/zero", "/dev/null"); }),
               "File access denied\n/dev/zero");
+}
+
+// Every reader of the program, given each thing that is no usable file: refused at once with an
+// error naming the file, never read for ever, waited on, or allocated for by its size.
+TEST(HostileInput, EveryReaderRefusesWhatIsNoUsableFile)
+{
+    struct Reader {
+        const char *name; // the file it reads in a folder of good files
+        std::function<std::string(const TempDir &)> read;
+        std::uint64_t limit; // 0: none of its own
+    };
+    const Reader readers[] = {
+        {"tavelin.ini", Start, limits::kConfigurationFileBytes},
+        {"q.txt", Start, limits::kQuestionFileBytes},
+        {"a.txt", Start, limits::kAnswerListBytes},
+        {"results.txt",
+         [](const TempDir &dir) {
+             ResultsLogParser parser(dir.File("results.txt"));
+             ResultRecord record;
+             std::size_t line = 0;
+             while (parser.Next(record, line, [](const ResultsLogNote &) {}))
+                 ;
+             return std::string("read");
+         },
+         0},
+    };
+    enum class Kind { Device, Fifo, Socket, Folder, OverTheLimit };
+    const std::pair<Kind, const char *> kinds[] = {{Kind::Device, "a device"},
+                                                   {Kind::Fifo, "a FIFO"},
+                                                   {Kind::Socket, "a socket"},
+                                                   {Kind::Folder, "a folder"},
+                                                   {Kind::OverTheLimit, "over the limit"}};
+    for (const Reader &reader : readers) {
+        for (const auto &[kind, kindName] : kinds) {
+            if (kind == Kind::OverTheLimit && reader.limit == 0)
+                continue;
+            SCOPED_TRACE(std::string(reader.name) + " is " + kindName);
+            TempDir dir;
+            dir.Write("q.txt", BankFixture::Numbered({3, 3, 3, 3, 3, 3}).QuestionFile());
+            dir.Write("a.txt", kGoodAnswers);
+            dir.Write("results.txt", "");
+            dir.Write("tavelin.ini", Ini("5"));
+            const std::string path = dir.File(reader.name);
+            std::string expected = "File access denied\n" + path;
+            int server = -1;
+            if (kind != Kind::OverTheLimit)
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+            switch (kind) {
+            case Kind::Device:
+                ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                break;
+            case Kind::Socket: {
+                server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(path.size(), sizeof(address.sun_path));
+                std::strcpy(address.sun_path, path.c_str());
+                ASSERT_EQ(
+                    ::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof(address)),
+                    0);
+                break;
+            }
+            case Kind::Folder:
+                ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+                break;
+            case Kind::OverTheLimit:
+                // Sparse: the size costs no disk space, and reading it would cost the memory.
+                ASSERT_EQ(::truncate(path.c_str(), off_t(reader.limit + 1)), 0);
+                expected = "Файл слишком велик: " + std::to_string(reader.limit + 1) +
+                           " байт, а программа читает не больше " + std::to_string(reader.limit) +
+                           " байт\n" + path;
+                break;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(RunBounded([&] { return reader.read(dir); }), expected);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            if (server >= 0)
+                ::close(server);
+        }
+    }
 }
 
 TEST(HostileInput, ResultsLogThatIsAFifoOrADevice)
