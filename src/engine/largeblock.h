@@ -12,18 +12,6 @@ namespace tavelin {
 void *AllocateLargeBlock(std::size_t bytes);
 void FreeLargeBlock(void *block, std::size_t bytes) noexcept;
 
-template<class T> struct LargeBlockAllocator {
-    using value_type = T;
-    LargeBlockAllocator() = default;
-    template<class U> LargeBlockAllocator(const LargeBlockAllocator<U> &) noexcept {}
-    T *allocate(std::size_t n) { return static_cast<T *>(AllocateLargeBlock(n * sizeof(T))); }
-    void deallocate(T *p, std::size_t n) noexcept { FreeLargeBlock(p, n * sizeof(T)); }
-    template<class U> bool operator==(const LargeBlockAllocator<U> &) const noexcept
-    {
-        return true;
-    }
-};
-
 } // namespace tavelin
 
 namespace tavelin {

@@ -4,6 +4,7 @@
 //                                 memory the load added, next to the file's size.
 #include "cp1251.h"
 #include "largeblock.h"
+#include "openfile.h"
 #include "questionfile.h"
 #include "randomsource.h"
 #include "ttest.h"
@@ -77,19 +78,35 @@ void BM_Create(benchmark::State &state)
 }
 
 // The floor: read the file in large blocks and look at every byte once (count the CRs).
+// Large-block memory for a standard container, so that a plain read pays for its memory as the
+// loader does.
+template<class T> struct LargeBlockAllocator {
+    using value_type = T;
+    LargeBlockAllocator() = default;
+    template<class U> LargeBlockAllocator(const LargeBlockAllocator<U> &) noexcept {}
+    T *allocate(std::size_t n)
+    {
+        return static_cast<T *>(tavelin::AllocateLargeBlock(n * sizeof(T)));
+    }
+    void deallocate(T *p, std::size_t n) noexcept { tavelin::FreeLargeBlock(p, n * sizeof(T)); }
+    template<class U> bool operator==(const LargeBlockAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+};
+
 void BM_PlainSequentialRead(benchmark::State &state)
 {
     const BankFiles &bank = Bank(state.range(0));
     std::vector<char> buffer(256 * 1024);
     for (auto _ : state) {
-        const int fd = ::open(bank.questions.c_str(), O_RDONLY);
+        const tavelin::FileDescriptor fd(::open(bank.questions.c_str(), O_RDONLY));
         std::size_t lines = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        for (ssize_t got; (got = ::read(fd.get(), buffer.data(), buffer.size())) > 0;) {
             for (const char *p = buffer.data(), *end = p + got;
                  (p = static_cast<const char *>(std::memchr(p, '\r', end - p))); ++p)
                 ++lines;
         }
-        ::close(fd);
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bank.size));
@@ -101,12 +118,11 @@ void BM_PlainReadIntoMemory(benchmark::State &state)
 {
     const BankFiles &bank = Bank(state.range(0));
     for (auto _ : state) {
-        std::vector<char, tavelin::LargeBlockAllocator<char>> block(bank.size);
-        const int fd = ::open(bank.questions.c_str(), O_RDONLY);
+        std::vector<char, LargeBlockAllocator<char>> block(bank.size);
+        const tavelin::FileDescriptor fd(::open(bank.questions.c_str(), O_RDONLY));
         std::size_t at = 0;
-        for (ssize_t got; (got = ::read(fd, block.data() + at, block.size() - at)) > 0;)
+        for (ssize_t got; (got = ::read(fd.get(), block.data() + at, block.size() - at)) > 0;)
             at += static_cast<std::size_t>(got);
-        ::close(fd);
         benchmark::DoNotOptimize(block.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bank.size));
