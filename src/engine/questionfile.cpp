@@ -311,25 +311,33 @@ void QuestionFile::ScanLines(bool final)
     std::size_t answers = m_answer.size();
     const auto total = static_cast<std::size_t>(m_total);
 
+    // A text line starting at `lineStart` is indexed every kIndexStep questions.
+    const auto indexText = [&] {
+        if (answers % kIndexStep == 0)
+            m_textIndex.push_back(lineStart);
+    };
+    // Ends a question with its answer number; the next answer line has the next odd shift.
+    const auto storeAnswer = [&](std::int32_t answer) {
+        if (answers == m_answer.capacity()) {
+            m_answer.SetSize(answers);
+            m_answer.EnsureRoom();
+        }
+        m_answer.data()[answers++] = answer;
+        shift += 2;
+        if (shift >= kShiftPeriod)
+            shift -= kShiftPeriod;
+    };
     // Ends the line that runs to `lineEnd`; the next one starts at `next`. False once the
     // last question is read.
     const auto endLine = [&](std::size_t lineEnd, std::size_t next) {
         if (!inAnswer) {
-            if (answers % kIndexStep == 0)
-                m_textIndex.push_back(lineStart);
+            indexText();
         } else {
-            if (answers == m_answer.capacity()) {
-                m_answer.SetSize(answers);
-                m_answer.EnsureRoom();
-            }
             std::int32_t answer = 0;
             const std::size_t size = lineEnd - lineStart;
             if (!size || ShortAnswer(text, lineStart, lineEnd + 2, shift, answer) != lineEnd)
                 answer = StoredAnswerNumber(text + lineStart, size, shift);
-            m_answer.data()[answers++] = answer;
-            shift += 2;
-            if (shift >= kShiftPeriod)
-                shift -= kShiftPeriod;
+            storeAnswer(answer);
         }
         inAnswer = !inAnswer;
         lineStart = next;
@@ -359,16 +367,8 @@ void QuestionFile::ScanLines(bool final)
             std::size_t answerEnd = 0;
             if (!inAnswer && (answerEnd = ShortAnswer(text, next, limit, shift, answer))) {
                 // The text line and its short answer line at once.
-                if (answers % kIndexStep == 0)
-                    m_textIndex.push_back(lineStart);
-                if (answers == m_answer.capacity()) {
-                    m_answer.SetSize(answers);
-                    m_answer.EnsureRoom();
-                }
-                m_answer.data()[answers++] = answer;
-                shift += 2;
-                if (shift >= kShiftPeriod)
-                    shift -= kShiftPeriod;
+                indexText();
+                storeAnswer(answer);
                 lineStart = text[answerEnd + 1] == kLF ? answerEnd + 2 : answerEnd + 1;
                 if (!(more = answers < total))
                     break;
