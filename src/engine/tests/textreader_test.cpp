@@ -3,6 +3,7 @@
 #include "textreader.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace tavelin {
@@ -136,6 +137,104 @@ TEST(TextReader, OpenFailures)
         const std::string locked = dir.Write("locked.txt", "x");
         ::chmod(locked.c_str(), 0);
         EXPECT_EQ(codeOf(locked), 5);
+    }
+}
+
+// The same bytes read from a path, an open descriptor, memory and a source that hands over one
+// byte at a time (every boundary a read boundary) give the same lines, and the same answer to
+// whether text follows an end mark and whether the last line had ended.
+TEST(TextReader, EverySourceReadsAlike)
+{
+    struct Row {
+        const char *name;
+        std::string bytes;
+        std::vector<std::string> lines;
+        bool textAfterMark;
+        bool lastLineEnded;
+    };
+    const Row rows[] = {
+        {"no mark", "a\r\nb", {"a", "b"}, false, false},
+        {"ends with a line end", "a\r\nb\r\n", {"a", "b"}, false, true},
+        {"text after a mark",
+         std::string("a\r\n\x1A"
+                     "b\r\n",
+                     6),
+         {"a"},
+         true,
+         true},
+        {"a mark in a line",
+         std::string("ab\x1A"
+                     "c",
+                     4),
+         {"ab"},
+         true,
+         false},
+        {"only padding after a mark",
+         std::string("a\r\n\x1A\x1A \r\n\t\0", 10),
+         {"a"},
+         false,
+         true},
+        {"a mark first",
+         std::string("\x1A"
+                     "x",
+                     2),
+         {},
+         true,
+         true},
+        {"a lone LF is text", "a\nb\r\nc", {"a\nb", "c"}, false, false},
+    };
+    TempDir dir;
+    for (const Row &row : rows) {
+        const std::string path = dir.Write("f.txt", row.bytes);
+        std::string_view left = row.bytes;
+        const auto oneByte = [&left](char *into, std::size_t n) -> std::size_t {
+            if (left.empty() || n == 0)
+                return 0;
+            *into = left.front();
+            left.remove_prefix(1);
+            return 1;
+        };
+        std::vector<std::unique_ptr<TextReader>> readers;
+        readers.push_back(std::make_unique<TextReader>(path));
+        readers.push_back(
+            std::make_unique<TextReader>(OpenRegularFile(path, OpenFor::Reading).fd, path));
+        readers.push_back(std::make_unique<TextReader>(std::string_view(row.bytes), "memory"));
+        readers.push_back(std::make_unique<TextReader>(oneByte, "one byte at a time"));
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            TextReader &reader = *readers[i];
+            std::vector<std::string> lines;
+            while (!reader.AtEnd())
+                lines.push_back(reader.ReadLine());
+            EXPECT_EQ(lines, row.lines) << row.name << ", reader " << i;
+            EXPECT_EQ(reader.lastLineEnded(), row.lastLineEnded) << row.name << ", reader " << i;
+            EXPECT_EQ(reader.TextAfterEndMark(), row.textAfterMark) << row.name << ", reader " << i;
+        }
+    }
+}
+
+TEST(TextReader, ProgramLines)
+{
+    EXPECT_EQ(ProgramLines("a\r\nb\rc\nd\r\n"), (std::vector<std::string>{"a", "b", "c\nd"}));
+    EXPECT_EQ(ProgramLines(std::string("a\r\n\x1A"
+                                       "b",
+                                       5)),
+              (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(ProgramLines("").empty());
+}
+
+TEST(TextReader, AFileThatGrowsPastItsLimitIsStopped)
+{
+    TempDir dir;
+    const std::string path = dir.Write("grows.txt", "ab\r\n");
+    TextReader reader(path, 10);
+    // Grown after it was opened: the size at opening bounds nothing.
+    dir.Write("grows.txt", std::string(100, 'x'));
+    try {
+        reader.ReadLine();
+        FAIL() << "read past the limit";
+    } catch (const FileTooLargeError &error) {
+        EXPECT_EQ(error.limit(), 10u);
+        EXPECT_EQ(error.path(), path);
     }
 }
 
