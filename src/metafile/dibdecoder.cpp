@@ -1,5 +1,7 @@
 #include "dibdecoder.h"
 
+#include "sizelimits.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -265,12 +267,12 @@ QImage DecodeWith(const RecordReader &r, std::size_t infoOffset, const Header &h
 {
     if (h.compression == BiJpeg || h.compression == BiPng) {
         QImage image = QImage::fromData(bits, h.compression == BiJpeg ? "JPG" : "PNG");
-        if (image.isNull() || qint64(image.width()) * image.height() > DibDecoder::kMaxPixels) {
+        if (image.isNull() || qint64(image.width()) * image.height() > limits::kBitmapPixels) {
             return {};
         }
         return image.convertToFormat(QImage::Format_RGB32);
     }
-    if (h.width <= 0 || h.height <= 0 || h.width * h.height > DibDecoder::kMaxPixels) {
+    if (h.width <= 0 || h.height <= 0 || h.width * h.height > limits::kBitmapPixels) {
         return {};
     }
     const std::vector<QRgb> colors = ReadColors(r, infoOffset, h);

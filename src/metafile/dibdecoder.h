@@ -24,9 +24,6 @@ public:
             true; // the file's rows ran from the bottom, so source rows count from there
     };
 
-    // The largest bitmap taken, in pixels (64 MiB of image memory).
-    static constexpr qint64 kMaxPixels = 16 * 1024 * 1024;
-
     // A bitmap whose bits follow its colour table directly, up to the end of `record` (WMF).
     static Result DecodePacked(const RecordReader &record, std::size_t offset, DibColorUsage usage);
     // A bitmap whose header and bits lie at separate places in `record` (EMF).

@@ -3,6 +3,7 @@
 #include "emfplayer.h"
 #include "gdicontext.h"
 #include "metafileerror.h"
+#include "sizelimits.h"
 #include "wmfplayer.h"
 
 #include <QFile>
@@ -16,8 +17,6 @@
 namespace tavelin {
 
 namespace {
-
-constexpr int kMaxNaturalSide = 8192;
 
 std::uint32_t U32At(const QByteArray &bytes, qsizetype at)
 {
@@ -51,11 +50,11 @@ QSize Bounded(QSize size)
     int width = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.width())), 1, INT_MAX));
     int height = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.height())), 1, INT_MAX));
     const int longest = std::max(width, height);
-    if (longest > kMaxNaturalSide) {
-        width =
-            std::max(1, static_cast<int>(std::lround(double(width) * kMaxNaturalSide / longest)));
-        height =
-            std::max(1, static_cast<int>(std::lround(double(height) * kMaxNaturalSide / longest)));
+    if (longest > limits::kMetafileNaturalSide) {
+        width = std::max(1, static_cast<int>(std::lround(double(width) *
+                                                         limits::kMetafileNaturalSide / longest)));
+        height = std::max(1, static_cast<int>(std::lround(double(height) *
+                                                          limits::kMetafileNaturalSide / longest)));
     }
     return QSize(width, height);
 }

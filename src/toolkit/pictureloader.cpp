@@ -6,6 +6,7 @@
 #include "metafile.h"
 #include "metafileerror.h"
 #include "pictureerror.h"
+#include "sizelimits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -289,11 +290,11 @@ QByteArray ReadPictureFile(const QString &path)
     bool more = false;
     try {
         InputFile file(name);
-        if (file.reportedSize() > kLargestPictureFile) {
+        if (file.reportedSize() > std::int64_t(limits::kPictureFileBytes)) {
             throw PictureError("Picture file \"" + Utf8(path) + "\" is too large");
         }
         try {
-            bytes = file.Read(kLargestPictureFile, &more);
+            bytes = file.Read(limits::kPictureFileBytes, &more);
         } catch (const InOutError &error) {
             throw PictureError("Cannot read file \"" + Utf8(path) + "\": " + error.what());
         }
