@@ -1,5 +1,6 @@
 #include "metafile.h"
 
+#include "bytereader.h"
 #include "emfplayer.h"
 #include "gdicontext.h"
 #include "metafileerror.h"
@@ -18,14 +19,11 @@ namespace tavelin {
 
 namespace {
 
-std::uint32_t U32At(const QByteArray &bytes, qsizetype at)
+// A field of the header, or 0 when the file is too short to hold it.
+std::uint32_t U32At(const QByteArray &bytes, std::size_t at)
 {
-    if (bytes.size() < at + 4) {
-        return 0;
-    }
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData()) + at;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    ByteReader::Cursor cursor(at);
+    return ByteReader(bytes.constData(), static_cast<std::size_t>(bytes.size())).U32(cursor);
 }
 
 bool LooksEnhanced(const QByteArray &bytes)
