@@ -62,7 +62,7 @@ BitmapHeader ReadBitmapHeader(QByteArrayView bytes, qint64 header, const char *d
     ByteReader::Cursor cursor(static_cast<std::size_t>(header));
     BitmapHeader h;
     h.size = reader.U32(cursor);
-    if (!cursor || !reader.Has(cursor.offset() - 4, h.size)) {
+    if (!cursor || !reader.Has(static_cast<std::size_t>(header), h.size)) {
         EndsEarly(description);
     }
     if (h.size == 12) { // the oldest header: 16-bit sizes, three-byte colours
@@ -144,7 +144,21 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
     return -1;
 }
 
-QImage DecodeFirstImage(const QByteArray &bytes, const char *format, const char *description);
+// Decodes the first image of `bytes` with Qt's reader for `format`.
+QImage DecodeFirstImage(const QByteArray &bytes, const char *format, const char *description)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false); // the extension decides, never the content
+    QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        throw PictureError(std::string(description) +
+                           " is not valid: " + Utf8(reader.errorString()));
+    }
+    return image;
+}
 
 // The run-length coded bitmap of a bitmap file whose data starts at `start`, decoded by the
 // metafile player's bitmap decoder into 8-bit indexed pixels, as Qt's reader gives a plain
@@ -175,11 +189,11 @@ QImage DecodeRunLengthBitmap(const QByteArray &bytes, qint64 start)
     } catch (const MetafileError &error) {
         throw PictureError(error.what());
     }
-    if (!bitmap.runLengthEnded) {
-        EndsEarly("Bitmap image");
-    }
     if (bitmap.image.isNull()) {
         throw PictureError("Bitmap image is not valid: too large to hold");
+    }
+    if (!bitmap.runLengthEnded) {
+        EndsEarly("Bitmap image");
     }
     return bitmap.image;
 }
@@ -227,22 +241,6 @@ void CheckIconFileLength(QByteArrayView bytes)
         return;
     }
     CheckBitmapLength(bytes.first(offset + size), offset, -1, true, "Icon image");
-}
-
-// Decodes the first image of `bytes` with Qt's reader for `format`.
-QImage DecodeFirstImage(const QByteArray &bytes, const char *format, const char *description)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false); // the extension decides, never the content
-    QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        throw PictureError(std::string(description) +
-                           " is not valid: " + Utf8(reader.errorString()));
-    }
-    return image;
 }
 
 } // namespace
