@@ -1,5 +1,6 @@
 #include "gifstructure.h"
 
+#include "bytereader.h"
 #include "pictureerror.h"
 
 #include <QImageReader>
@@ -12,55 +13,34 @@ namespace tavelin {
 
 namespace {
 
-class ByteCursor {
-public:
-    explicit ByteCursor(QByteArrayView bytes) : m_bytes(bytes) {}
+// The GIF parts below read a block at a time through one cursor and check it once the block is
+// read, before they judge any of its fields: a block that ends early is damage.
+void CheckWholeBlock(const ByteReader::Cursor &cursor)
+{
+    if (!cursor) {
+        throw PictureError("GIF image is damaged: the data ends inside a block");
+    }
+}
 
-    bool AtEnd() const { return m_pos >= m_bytes.size(); }
-    std::uint8_t Byte()
-    {
-        Need(1);
-        return static_cast<std::uint8_t>(m_bytes[m_pos++]);
-    }
-    int Word()
-    {
-        const int low = Byte();
-        return low | (Byte() << 8);
-    }
-    void Skip(qsizetype count)
-    {
-        Need(count);
-        m_pos += count;
-    }
-    // Skips a chain of data sub-blocks up to and including its empty terminator.
-    void SkipSubBlocks()
-    {
-        for (std::uint8_t size = Byte(); size != 0; size = Byte()) {
-            Skip(size);
+// Skips a chain of data sub-blocks up to and including its empty terminator, handing every data
+// byte to `sink`. A chain that ends early fails the cursor (a failed read gives size 0, which
+// ends the loop).
+template<class Sink>
+void ReadSubBlocks(const ByteReader &reader, ByteReader::Cursor &cursor, Sink &sink)
+{
+    for (std::uint8_t size = reader.U8(cursor); size != 0; size = reader.U8(cursor)) {
+        for (const std::uint8_t byte : reader.Bytes(cursor, size)) {
+            sink.Feed(byte);
         }
     }
-    // The same, handing every data byte to `sink`.
-    template<class Sink> void ReadSubBlocks(Sink &sink)
-    {
-        for (std::uint8_t size = Byte(); size != 0; size = Byte()) {
-            Need(size);
-            for (int i = 0; i < size; ++i) {
-                sink.Feed(static_cast<std::uint8_t>(m_bytes[m_pos++]));
-            }
-        }
-    }
+}
 
-private:
-    void Need(qsizetype count) const
-    {
-        if (m_bytes.size() - m_pos < count) {
-            throw PictureError("GIF image is damaged: the data ends inside a block");
-        }
+void SkipSubBlocks(const ByteReader &reader, ByteReader::Cursor &cursor)
+{
+    for (std::uint8_t size = reader.U8(cursor); size != 0; size = reader.U8(cursor)) {
+        reader.Skip(cursor, size);
     }
-
-    QByteArrayView m_bytes;
-    qsizetype m_pos = 0;
-};
+}
 
 // Counts the pixels that an image's LZW data codes, as a decoder would expand it, without
 // expanding it: the length of every string in the code table is known from the one it grew
@@ -154,82 +134,57 @@ int ColourTableBytes(std::uint8_t packed)
     return 3 * (1 << ((packed & 0x07) + 1));
 }
 
-} // namespace
-
-GifStructure ParseGifStructure(QByteArrayView bytes)
+// Reads an image: its descriptor, colour table and LZW data, which it counts the pixels of.
+// Widens `images` to the image's place and returns the pixels its data codes.
+std::int64_t ReadImage(const ByteReader &reader, ByteReader::Cursor &cursor, QSize &images)
 {
-    if (bytes.size() < 6 || !bytes.startsWith(QByteArrayView("GIF"))) {
-        throw PictureError("Not a GIF image");
+    const int left = reader.U16(cursor);
+    const int top = reader.U16(cursor);
+    const int width = reader.U16(cursor);
+    const int height = reader.U16(cursor);
+    reader.Skip(cursor, ColourTableBytes(reader.U8(cursor)));
+    const std::uint8_t codeSize = reader.U8(cursor);
+    CheckWholeBlock(cursor);
+    if (codeSize < 1 || codeSize > 11) {
+        throw PictureError("GIF image is damaged: bad code size");
     }
-    const QByteArrayView version = bytes.sliced(3, 3);
-    if (version != QByteArrayView("87a") && version != QByteArrayView("89a")) {
-        throw PictureError("Unsupported GIF version: " + version.toByteArray().toStdString());
+    LzwPixelCounter counter(codeSize);
+    ReadSubBlocks(reader, cursor, counter);
+    CheckWholeBlock(cursor);
+    images = images.expandedTo(QSize(left + width, top + height));
+    // An encoder codes the image's pixels and ends; data that codes far more is no image, only
+    // work for the reader.
+    if (counter.pixels() > 2 * std::int64_t(width) * height + 4096) {
+        throw PictureError("GIF image is damaged: its data codes more pixels than the image holds");
     }
+    return counter.pixels();
+}
 
-    ByteCursor cursor(bytes);
-    cursor.Skip(6);
-    GifStructure gif;
-    const int width = cursor.Word();
-    const int height = cursor.Word();
-    gif.screen = QSize(width, height);
-    QSize images(0, 0); // what the images' places cover
-    const std::uint8_t packed = cursor.Byte();
-    cursor.Skip(2); // background colour index, aspect ratio
-    cursor.Skip(ColourTableBytes(packed));
+// Reads an extension block. Returns the delay a graphic control extension gives the next image,
+// or `pendingDelay` for any other extension.
+int ReadExtension(const ByteReader &reader, ByteReader::Cursor &cursor, int pendingDelay)
+{
+    const std::uint8_t label = reader.U8(cursor);
+    if (label == kGraphicControl) {
+        const std::uint8_t size = reader.U8(cursor);
+        CheckWholeBlock(cursor);
+        if (size < 4) {
+            throw PictureError("GIF image is damaged: short graphic control block");
+        }
+        reader.Skip(cursor, 1); // disposal and flags
+        pendingDelay = reader.U16(cursor);
+        reader.Skip(cursor, size - 3);
+    }
+    SkipSubBlocks(reader, cursor);
+    CheckWholeBlock(cursor);
+    return pendingDelay;
+}
 
-    int pendingDelay = 0; // a graphic control extension applies to the next image only
-    while (!cursor.AtEnd()) {
-        const std::uint8_t block = cursor.Byte();
-        if (block == kTrailer) {
-            break;
-        }
-        if (block == kImageDescriptor) {
-            const int left = cursor.Word();
-            const int top = cursor.Word();
-            const int imageWidth = cursor.Word();
-            const int imageHeight = cursor.Word();
-            images = images.expandedTo(QSize(left + imageWidth, top + imageHeight));
-            cursor.Skip(ColourTableBytes(cursor.Byte()));
-            const std::uint8_t codeSize = cursor.Byte();
-            if (codeSize < 1 || codeSize > 11) {
-                throw PictureError("GIF image is damaged: bad code size");
-            }
-            LzwPixelCounter counter(codeSize);
-            cursor.ReadSubBlocks(counter);
-            // An encoder codes the image's pixels and ends; data that codes far more is no
-            // image, only work for the reader.
-            if (counter.pixels() > 2 * std::int64_t(imageWidth) * imageHeight + 4096) {
-                throw PictureError("GIF image is damaged: its data codes more pixels than the "
-                                   "image holds");
-            }
-            gif.codedPixels += counter.pixels();
-            gif.delays.push_back(pendingDelay);
-            pendingDelay = 0;
-            continue;
-        }
-        if (block == kExtension) {
-            const std::uint8_t label = cursor.Byte();
-            if (label == kGraphicControl) {
-                const std::uint8_t size = cursor.Byte();
-                if (size < 4) {
-                    throw PictureError("GIF image is damaged: short graphic control block");
-                }
-                cursor.Skip(1); // disposal and flags
-                pendingDelay = cursor.Word();
-                cursor.Skip(size - 3);
-            }
-            cursor.SkipSubBlocks();
-            continue;
-        }
-        throw PictureError("GIF image is damaged: unknown block");
-    }
-    if (gif.delays.empty()) {
-        throw PictureError("GIF image holds no picture");
-    }
-    // The reader decodes every frame onto a canvas of 32-bit pixels, the logical screen (its
-    // images clipped to it) or, for a screen without a width or height, what the images cover;
-    // it refuses a canvas beyond its allocation limit. Such a file is whole, only too large.
-    gif.canvas = QSize(width > 0 ? width : images.width(), height > 0 ? height : images.height());
+// Refuses a GIF that is whole but more than the image reader takes or should work through.
+void CheckSize(const GifStructure &gif)
+{
+    // The reader decodes every frame onto a canvas of 32-bit pixels and refuses a canvas beyond
+    // its allocation limit.
     const qint64 canvasBytes = qint64(gif.canvas.width()) * gif.canvas.height() * 4;
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (limit > 0 && canvasBytes > limit) {
@@ -242,6 +197,55 @@ GifStructure ParseGifStructure(QByteArrayView bytes)
         throw PictureError("GIF image is too large: its images code more than " +
                            std::to_string(kMostCodedPixels) + " pixels");
     }
+}
+
+} // namespace
+
+GifStructure ParseGifStructure(QByteArrayView bytes)
+{
+    if (bytes.size() < 6 || !bytes.startsWith(QByteArrayView("GIF"))) {
+        throw PictureError("Not a GIF image");
+    }
+    const QByteArrayView version = bytes.sliced(3, 3);
+    if (version != QByteArrayView("87a") && version != QByteArrayView("89a")) {
+        throw PictureError("Unsupported GIF version: " + version.toByteArray().toStdString());
+    }
+
+    const ByteReader reader(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    ByteReader::Cursor cursor(6);
+    GifStructure gif;
+    const int width = reader.U16(cursor);
+    const int height = reader.U16(cursor);
+    gif.screen = QSize(width, height);
+    const std::uint8_t packed = reader.U8(cursor);
+    reader.Skip(cursor, 2); // background colour index, aspect ratio
+    reader.Skip(cursor, ColourTableBytes(packed));
+    CheckWholeBlock(cursor);
+
+    QSize images(0, 0);   // what the images' places cover
+    int pendingDelay = 0; // a graphic control extension applies to the next image only
+    while (cursor.offset() < reader.size()) {
+        const std::uint8_t block = reader.U8(cursor);
+        if (block == kTrailer) {
+            break;
+        }
+        if (block == kImageDescriptor) {
+            gif.codedPixels += ReadImage(reader, cursor, images);
+            gif.delays.push_back(pendingDelay);
+            pendingDelay = 0;
+        } else if (block == kExtension) {
+            pendingDelay = ReadExtension(reader, cursor, pendingDelay);
+        } else {
+            throw PictureError("GIF image is damaged: unknown block");
+        }
+    }
+    if (gif.delays.empty()) {
+        throw PictureError("GIF image holds no picture");
+    }
+    // The canvas is the logical screen (its images clipped to it) or, for a screen without a
+    // width or height, what the images cover.
+    gif.canvas = QSize(width > 0 ? width : images.width(), height > 0 ? height : images.height());
+    CheckSize(gif);
     return gif;
 }
 

@@ -1,11 +1,14 @@
 #include "pictureloader.h"
 
+#include "bytereader.h"
+#include "dibdecoder.h"
 #include "gifstructure.h"
 #include "inputfile.h"
 #include "ioerror.h"
 #include "metafile.h"
 #include "metafileerror.h"
 #include "pictureerror.h"
+#include "sizelimits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 namespace tavelin {
 
@@ -25,14 +27,9 @@ std::string Utf8(const QString &text)
     return text.toUtf8().toStdString();
 }
 
-// Little-endian fields; the caller has made sure they lie inside `bytes`.
-std::uint32_t U16(QByteArrayView bytes, qint64 at)
+ByteReader ReaderOf(QByteArrayView bytes)
 {
-    return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8;
-}
-std::uint32_t U32(QByteArrayView bytes, qint64 at)
-{
-    return U16(bytes, at) | U16(bytes, at + 2) << 16;
+    return ByteReader(bytes.data(), static_cast<std::size_t>(bytes.size()));
 }
 
 // The bytes of one row of `width` pixels of `bits` each; rows are padded to 4 bytes.
@@ -41,34 +38,56 @@ qint64 RowBytes(qint64 width, qint64 bits)
     return (width * bits + 31) / 32 * 4;
 }
 
-// Whether a run-length coded bitmap starting at `at` reaches its end-of-bitmap mark inside
-// `bytes`. The reader reads on to that mark whatever the bitmap's height, and takes what it
-// finds after the data as more of it.
-bool RunLengthDataComplete(QByteArrayView bytes, qint64 at, bool fourBits)
-{
-    while (at + 1 < bytes.size()) {
-        const std::uint8_t count = std::uint8_t(bytes[at]);
-        const std::uint8_t code = std::uint8_t(bytes[at + 1]);
-        at += 2;
-        if (count != 0 || code == 0) {
-            continue; // a run of one value, or the end of a line
-        }
-        if (code == 1) {
-            return true; // the end of the bitmap
-        }
-        if (code == 2) {
-            at += 2; // a move right and down
-        } else {
-            const qint64 dataBytes = fourBits ? (code + 1) / 2 : code; // literal pixels
-            at += (dataBytes + 1) / 2 * 2;
-        }
-    }
-    return false;
-}
-
 [[noreturn]] void EndsEarly(const char *description)
 {
     throw PictureError(std::string(description) + " is not valid: the data ends early");
+}
+
+// The fields of a bitmap's info header that judge its length.
+struct BitmapHeader {
+    std::uint32_t size = 0;
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 bits = 0;
+    std::uint32_t compression = 0;
+    qint64 colours = 0; // as the header gives them: 0 for as many as the bits need
+    int colourBytes = 4;
+};
+
+// Reads the info header at `header`; raises when it runs past `bytes` or has a size no bitmap
+// is written with.
+BitmapHeader ReadBitmapHeader(QByteArrayView bytes, qint64 header, const char *description)
+{
+    const ByteReader reader = ReaderOf(bytes);
+    ByteReader::Cursor cursor(static_cast<std::size_t>(header));
+    BitmapHeader h;
+    h.size = reader.U32(cursor);
+    if (!cursor || !reader.Has(static_cast<std::size_t>(header), h.size)) {
+        EndsEarly(description);
+    }
+    if (h.size == 12) { // the oldest header: 16-bit sizes, three-byte colours
+        h.width = reader.I16(cursor);
+        h.height = reader.I16(cursor);
+        reader.Skip(cursor, 2); // planes
+        h.bits = reader.U16(cursor);
+        h.colourBytes = 3;
+    } else if (h.size == 40 || h.size == 64 || h.size == 108 || h.size == 124) {
+        h.width = reader.I32(cursor);
+        h.height = reader.I32(cursor);
+        reader.Skip(cursor, 2); // planes
+        h.bits = reader.U16(cursor);
+        h.compression = reader.U32(cursor);
+        reader.Skip(cursor, 12); // image size, resolution
+        h.colours = reader.U32(cursor);
+    } else {
+        // The reader reads any other header as the oldest kind, and its pixels from where that
+        // would have ended: no bitmap is written so.
+        throw PictureError(std::string(description) + " is not valid: unknown header size");
+    }
+    if (!cursor) {
+        EndsEarly(description);
+    }
+    return h;
 }
 
 // The device-independent bitmap whose info header starts at `header` (in a bitmap file after its
@@ -77,55 +96,26 @@ bool RunLengthDataComplete(QByteArrayView bytes, qint64 at, bool fourBits)
 // icon's bitmap is twice its height, the colour image over the transparency mask. Qt's readers
 // take a bitmap whose data ends early and show the missing rows black; here that is an error.
 // Kinds of bitmap this does not know are left to Qt's reader to judge. Returns where the data
-// of a whole run-length coded bitmap file starts, otherwise -1.
+// of a run-length coded bitmap file starts, otherwise -1; whether that data is whole is for its
+// decoder to tell.
 qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, bool icon,
                          const char *description)
 {
-    if (header + 4 > bytes.size()) {
-        EndsEarly(description);
-    }
-    const qint64 headerSize = U32(bytes, header);
-    if (header + headerSize > bytes.size()) {
-        EndsEarly(description);
-    }
-    qint64 width = 0;
-    qint64 height = 0;
-    qint64 bits = 0;
-    std::uint32_t compression = 0;
-    qint64 colours = 0;
-    int colourBytes = 4;
-    if (headerSize == 12) { // the oldest header: 16-bit sizes, three-byte colours
-        width = std::int16_t(U16(bytes, header + 4));
-        height = std::int16_t(U16(bytes, header + 6));
-        bits = U16(bytes, header + 10);
-        colourBytes = 3;
-    } else if (headerSize == 40 || headerSize == 64 || headerSize == 108 || headerSize == 124) {
-        width = std::int32_t(U32(bytes, header + 4));
-        height = std::int32_t(U32(bytes, header + 8));
-        bits = U16(bytes, header + 14);
-        compression = U32(bytes, header + 16);
-        colours = U32(bytes, header + 32);
-    } else {
-        // The reader reads any other header as the oldest kind, and its pixels from where that
-        // would have ended: no bitmap is written so.
-        throw PictureError(std::string(description) + " is not valid: unknown header size");
-    }
-    width = width < 0 ? -width : width;
-    height = height < 0 ? -height : height;
+    const BitmapHeader h = ReadBitmapHeader(bytes, header, description);
+    const qint64 width = h.width < 0 ? -h.width : h.width;
+    const qint64 height = h.height < 0 ? -h.height : h.height;
+    const qint64 bits = h.bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         return -1;
     }
-    if (bits <= 8) {
-        // The reader reads as many colours as the header gives, also more than the bits need.
-        colours = colours == 0 ? (1 << bits) : colours;
-    } else {
-        colours = 0;
-    }
+    // The reader reads as many colours as the header gives, also more than the bits need.
+    const qint64 colours = bits > 8 ? 0 : h.colours == 0 ? (1 << bits) : h.colours;
     // Bit masks stand after a header of 40 bytes: red, green, blue, and alpha for the kinds
     // with alpha (4 for Qt's reader, 6 for others).
+    const std::uint32_t compression = h.compression;
     const bool bitFields = compression == 3 || compression == 4 || compression == 6;
-    const qint64 masks = headerSize == 40 && bitFields ? (compression == 3 ? 12 : 16) : 0;
-    const qint64 tableEnd = header + headerSize + masks + colours * colourBytes;
+    const qint64 masks = h.size == 40 && bitFields ? (compression == 3 ? 12 : 16) : 0;
+    const qint64 tableEnd = header + h.size + masks + colours * h.colourBytes;
     if (tableEnd > bytes.size()) {
         EndsEarly(description);
     }
@@ -137,9 +127,6 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
     if (compression == 1 || compression == 2) {
         if (icon || bits != (compression == 1 ? 8 : 4)) {
             return -1;
-        }
-        if (!RunLengthDataComplete(bytes, start, compression == 2)) {
-            EndsEarly(description);
         }
         return start;
     }
@@ -155,113 +142,6 @@ qint64 CheckBitmapLength(QByteArrayView bytes, qint64 header, qint64 pixels, boo
         EndsEarly(description);
     }
     return -1;
-}
-
-// Expands the run-length coded data of a bitmap file that starts at `start` into plain rows of
-// 8 bits a pixel, returning the same file uncompressed. Qt's reader leaves the pixels that such
-// data skips (by a move, an early end of a line or of the bitmap) as whatever the memory held;
-// here they take colour 0. Pixels past a row's end or the last row are dropped.
-QByteArray ExpandRunLengthBitmap(const QByteArray &bytes, qint64 start)
-{
-    constexpr qint64 kInfo = 14; // the info header, after the file header
-    const qint64 width = std::int32_t(U32(bytes, kInfo + 4));
-    // A negative height: top row first, in the data as in the plain rows.
-    const qint64 height = std::abs(qint64(std::int32_t(U32(bytes, kInfo + 8))));
-    const bool fourBits = U32(bytes, kInfo + 16) == 2;
-    const qint64 rowBytes = RowBytes(width, 8);
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (width <= 0 || height <= 0 || (limit > 0 && rowBytes > limit / height)) {
-        return bytes; // for the reader to refuse
-    }
-    QByteArray out = bytes.first(start);
-    out.append(QByteArray(rowBytes * height, '\0'));
-    char *rows = out.data() + start;
-    qint64 x = 0;
-    qint64 y = 0;
-    const auto put = [&](std::uint8_t index) {
-        if (x < width && y < height) {
-            rows[y * rowBytes + x] = static_cast<char>(index);
-        }
-        ++x;
-    };
-    const auto u8 = [&](qint64 at) {
-        return std::uint8_t(bytes[at]);
-    };
-    for (qint64 at = start; at + 1 < bytes.size();) {
-        const std::uint8_t count = u8(at);
-        const std::uint8_t code = u8(at + 1);
-        at += 2;
-        if (count != 0) { // a run of one value; four-bit data alternates two
-            for (int i = 0; i < count; ++i) {
-                put(fourBits ? (i % 2 == 0 ? code >> 4 : code & 0x0F) : code);
-            }
-        } else if (code == 0) { // the end of a line
-            x = 0;
-            ++y;
-        } else if (code == 1) { // the end of the bitmap
-            break;
-        } else if (code == 2) { // a move right and down
-            x += u8(at);
-            y += u8(at + 1);
-            at += 2;
-        } else { // literal pixels, padded to a 16-bit boundary
-            for (int i = 0; i < code; ++i) {
-                const std::uint8_t byte = u8(at + (fourBits ? i / 2 : i));
-                put(fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
-            }
-            at += ((fourBits ? (code + 1) / 2 : code) + 1) / 2 * 2;
-        }
-    }
-    // Now plain 8-bit rows; four-bit colour tables keep their 16 entries.
-    const auto setU16 = [&](qint64 at, std::uint32_t value) {
-        out[at] = static_cast<char>(value & 0xFF);
-        out[at + 1] = static_cast<char>(value >> 8 & 0xFF);
-    };
-    const auto setU32 = [&](qint64 at, std::uint32_t value) {
-        setU16(at, value & 0xFFFF);
-        setU16(at + 2, value >> 16);
-    };
-    if (fourBits && U32(bytes, kInfo + 32) == 0) {
-        setU32(kInfo + 32, 16);
-    }
-    setU16(kInfo + 14, 8);
-    setU32(kInfo + 16, 0);
-    setU32(kInfo + 20, std::uint32_t(rowBytes * height));
-    setU32(10, std::uint32_t(start));
-    setU32(2, std::uint32_t(out.size()));
-    return out;
-}
-
-// A bitmap file ready for Qt's reader: checked to hold all its data, run-length data expanded.
-QByteArray PreparedBitmapFile(const QByteArray &bytes)
-{
-    if (bytes.size() < 14 || !bytes.startsWith("BM")) {
-        return bytes; // not a bitmap file at all: the reader says so
-    }
-    const qint64 runLengthData =
-        CheckBitmapLength(bytes, 14, U32(bytes, 10), false, "Bitmap image");
-    return runLengthData < 0 ? bytes : ExpandRunLengthBitmap(bytes, runLengthData);
-}
-
-// An icon file: a directory of images, each a bitmap without file header or a PNG image. The
-// reader shows the first.
-void CheckIconFileLength(QByteArrayView bytes)
-{
-    if (bytes.size() < 6 || U16(bytes, 0) != 0 || U16(bytes, 4) == 0) {
-        return; // no icon directory: the reader says so
-    }
-    if (bytes.size() < 6 + 16) {
-        EndsEarly("Icon image");
-    }
-    const qint64 size = U32(bytes, 6 + 8);
-    const qint64 offset = U32(bytes, 6 + 12);
-    if (offset + size > bytes.size()) {
-        EndsEarly("Icon image");
-    }
-    if (bytes.sliced(offset).startsWith("\x89PNG")) {
-        return;
-    }
-    CheckBitmapLength(bytes.first(offset + size), offset, -1, true, "Icon image");
 }
 
 // Decodes the first image of `bytes` with Qt's reader for `format`.
@@ -280,6 +160,89 @@ QImage DecodeFirstImage(const QByteArray &bytes, const char *format, const char 
     return image;
 }
 
+// The run-length coded bitmap of a bitmap file whose data starts at `start`, decoded by the
+// metafile player's bitmap decoder into 8-bit indexed pixels, as Qt's reader gives a plain
+// bitmap of 4 or 8 bits. Qt's own run-length decoding leaves the pixels that the data skips (by
+// a move, an early end of a line or of the bitmap) as whatever the memory held; here they take
+// colour 0. Data that never reaches its end-of-bitmap mark ends early: the reader reads on to
+// that mark whatever the bitmap's height, and would take what it finds after the data as more
+// of it.
+QImage DecodeRunLengthBitmap(const QByteArray &bytes, qint64 start)
+{
+    constexpr qint64 kInfo = 14; // the info header, after the file header
+    const BitmapHeader h = ReadBitmapHeader(bytes, kInfo, "Bitmap image");
+    const qint64 height = h.height < 0 ? -h.height : h.height;
+    const qint64 rowBytes = RowBytes(h.width, 8);
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    // Bitmaps Qt's reader refuses are left to it, for its own message: no width or height, more
+    // 8-bit pixels than its allocation limit, more colours than 8 bits index.
+    if (h.width <= 0 || height == 0 || (limit > 0 && rowBytes > limit / height) ||
+        h.colours > 256) {
+        return DecodeFirstImage(bytes, "bmp", "Bitmap image");
+    }
+    DibDecoder::Result bitmap;
+    try {
+        const RecordReader file(bytes, 0, "Bitmap image");
+        bitmap = DibDecoder::Decode(file, kInfo, std::size_t(start - kInfo), std::size_t(start),
+                                    std::size_t(bytes.size() - start), DibColorUsage::RgbColors,
+                                    {.maxPixels = height * h.width, .indexedRunLength = true});
+    } catch (const MetafileError &error) {
+        throw PictureError(error.what());
+    }
+    if (bitmap.image.isNull()) {
+        throw PictureError("Bitmap image is not valid: too large to hold");
+    }
+    if (!bitmap.runLengthEnded) {
+        EndsEarly("Bitmap image");
+    }
+    return bitmap.image;
+}
+
+// A bitmap file: checked to hold all its data; run-length data decoded here, anything else by
+// Qt's reader.
+QImage DecodeBitmapFile(const QByteArray &bytes)
+{
+    if (bytes.size() < 14 || !bytes.startsWith("BM")) {
+        // not a bitmap file at all: the reader says so
+        return DecodeFirstImage(bytes, "bmp", "Bitmap image");
+    }
+    const ByteReader reader = ReaderOf(bytes);
+    ByteReader::Cursor pixelsAt(10);
+    const qint64 pixels = reader.U32(pixelsAt);
+    const qint64 runLengthData = CheckBitmapLength(bytes, 14, pixels, false, "Bitmap image");
+    if (runLengthData >= 0) {
+        return DecodeRunLengthBitmap(bytes, runLengthData);
+    }
+    return DecodeFirstImage(bytes, "bmp", "Bitmap image");
+}
+
+// An icon file: a directory of images, each a bitmap without file header or a PNG image. The
+// reader shows the first.
+void CheckIconFileLength(QByteArrayView bytes)
+{
+    const ByteReader reader = ReaderOf(bytes);
+    ByteReader::Cursor cursor;
+    const std::uint16_t reserved = reader.U16(cursor);
+    reader.Skip(cursor, 2); // the type
+    const std::uint16_t count = reader.U16(cursor);
+    if (!cursor || reserved != 0 || count == 0) {
+        return; // no icon directory: the reader says so
+    }
+    reader.Skip(cursor, 8); // the first entry's size, colours and planes
+    const qint64 size = reader.U32(cursor);
+    const qint64 offset = reader.U32(cursor);
+    if (!cursor) {
+        EndsEarly("Icon image");
+    }
+    if (offset + size > bytes.size()) {
+        EndsEarly("Icon image");
+    }
+    if (bytes.sliced(offset).startsWith("\x89PNG")) {
+        return;
+    }
+    CheckBitmapLength(bytes.first(offset + size), offset, -1, true, "Icon image");
+}
+
 } // namespace
 
 QByteArray ReadPictureFile(const QString &path)
@@ -289,11 +252,11 @@ QByteArray ReadPictureFile(const QString &path)
     bool more = false;
     try {
         InputFile file(name);
-        if (file.reportedSize() > kLargestPictureFile) {
+        if (file.reportedSize() > std::int64_t(limits::kPictureFileBytes)) {
             throw PictureError("Picture file \"" + Utf8(path) + "\" is too large");
         }
         try {
-            bytes = file.Read(kLargestPictureFile, &more);
+            bytes = file.Read(limits::kPictureFileBytes, &more);
         } catch (const InOutError &error) {
             throw PictureError("Cannot read file \"" + Utf8(path) + "\": " + error.message());
         }
@@ -326,7 +289,7 @@ Picture PictureFromBytes(const QByteArray &bytes, const QString &extension)
         }
     }
     if (extension == QLatin1String("bmp")) {
-        return Picture(DecodeFirstImage(PreparedBitmapFile(bytes), "bmp", "Bitmap image"));
+        return Picture(DecodeBitmapFile(bytes));
     }
     if (extension == QLatin1String("ico")) {
         CheckIconFileLength(bytes);

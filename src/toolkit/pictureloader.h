@@ -21,10 +21,7 @@ Picture PictureFromBytes(const QByteArray &bytes, const QString &extension);
 
 // Reads a whole picture file; a file that cannot be opened or read, that is no regular file (a
 // device, a FIFO, a socket), or that is far larger than any picture, is an error. Never reads
-// more than kLargestPictureFile bytes, whatever size the file claims.
+// more than limits::kPictureFileBytes bytes, whatever size the file claims.
 QByteArray ReadPictureFile(const QString &path);
-
-// The largest picture file the loader reads.
-constexpr qint64 kLargestPictureFile = 256 * 1024 * 1024;
 
 } // namespace tavelin

@@ -53,8 +53,6 @@ public:
     // 0-based index of the frame on show, -1 when nothing is loaded.
     int frameIndex() const { return m_frameIndex; }
     const QImage &currentFrame() const { return m_frame; }
-    // The delay of a frame in hundredths of a second.
-    int frameDelay(int index) const { return m_delays.at(static_cast<std::size_t>(index)); }
 
     // One tick of the timer: the next frame. Public so that tests can step the animation.
     void Tick();

@@ -46,8 +46,8 @@ QString Write(const TempDir &dir, const char *name, const QByteArray &bytes)
 }
 
 // A bitmap file of 4 x 2 pixels of 8 bits, run-length coded as `data`, with colours 0 green,
-// 1 blue and 2 red.
-QByteArray RunLengthBitmap(const QByteArray &data)
+// 1 blue and 2 red, and black ones after them up to `colours`.
+QByteArray RunLengthBitmap(const QByteArray &data, int colours = 3)
 {
     QByteArray file;
     const auto u16 = [&](int value) {
@@ -58,7 +58,7 @@ QByteArray RunLengthBitmap(const QByteArray &data)
         u16(value & 0xFFFF);
         u16(value >> 16);
     };
-    const int pixels = 14 + 40 + 3 * 4;
+    const int pixels = 14 + 40 + colours * 4;
     file.append("BM");
     u32(pixels + static_cast<int>(data.size()));
     u32(0);
@@ -68,13 +68,14 @@ QByteArray RunLengthBitmap(const QByteArray &data)
     }
     u16(1); // planes
     u16(8); // bits per pixel
-    for (const int value : {1, static_cast<int>(data.size()), 2835, 2835, 3, 0}) {
-        u32(value); // run-length coded, 8 bits; data size; resolution; 3 colours
+    for (const int value : {1, static_cast<int>(data.size()), 2835, 2835, colours, 0}) {
+        u32(value); // run-length coded, 8 bits; data size; resolution; colours
     }
     file.append(QByteArray("\x00\xFF\x00\x00" // blue, green, red, unused
                            "\xFF\x00\x00\x00"
                            "\x00\x00\xFF\x00",
                            12));
+    file.append(QByteArray(4 * (colours - 3), '\0'));
     return file + data;
 }
 
@@ -234,6 +235,23 @@ private slots:
         // Without its end mark the data ends early, whatever its rows.
         QCOMPARE(ErrorOf(Write(dir, "cut.bmp", RunLengthBitmap(data.chopped(2)))),
                  QString("Bitmap image is not valid: the data ends early"));
+    }
+
+    // Qt's reader refuses a bitmap of 8 bits with a table of more than 256 colours, coded or
+    // not; the loader decodes run-length data itself, and refuses it alike.
+    void runLengthBitmapsWithMoreColoursThanEightBitsIndexAreRefused()
+    {
+        const QByteArray data("\x04\x01\x00\x00\x04\x02\x00\x01", 8);
+        TempDir dir;
+        const QImage most = LoadPicture(Write(dir, "most.bmp", RunLengthBitmap(data, 256)))
+                                .image()
+                                .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(most.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(most.pixelColor(3, 1), QColor(Qt::blue));
+        const QString error = ErrorOf(Write(dir, "more.bmp", RunLengthBitmap(data, 257)));
+        QVERIFY2(error.startsWith("Bitmap image is not valid: ") &&
+                     !error.endsWith("the data ends early"),
+                 qPrintable(error));
     }
 
     // A device never ends and a FIFO without a writer never answers: both are refused at once,

@@ -227,6 +227,67 @@ GdiObject Stock(std::uint32_t index)
     }
 }
 
+// The records that draw a list of points: lines, Bézier curves and polygons, alone or several
+// to a record, and PolyDraw's mixed figures.
+bool PlayPointsRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
+{
+    switch (type) {
+    case PolyBezier:
+    case Polygon:
+    case Polyline:
+    case PolyBezierTo:
+    case PolylineTo:
+    case PolyBezier16:
+    case Polygon16:
+    case Polyline16:
+    case PolyBezierTo16:
+    case PolylineTo16: {
+        const bool small = type >= PolyBezier16;
+        const QPolygonF points =
+            Points(r, 28, r.U32(24), small ? PointSize::Short : PointSize::Long);
+        switch (small ? type - PolyBezier16 + PolyBezier : type) {
+        case PolyBezier:
+            context.PolyBezier(points);
+            break;
+        case Polygon:
+            context.Polygon(points);
+            break;
+        case Polyline:
+            context.Polyline(points);
+            break;
+        case PolyBezierTo:
+            context.PolyBezierTo(points);
+            break;
+        default:
+            context.PolylineTo(points);
+            break;
+        }
+        return true;
+    }
+    case PolyPolyline:
+    case PolyPolyline16:
+        context.PolyPolyline(
+            Figures(r, type == PolyPolyline16 ? PointSize::Short : PointSize::Long));
+        return true;
+    case PolyPolygon:
+    case PolyPolygon16:
+        context.PolyPolygon(Figures(r, type == PolyPolygon16 ? PointSize::Short : PointSize::Long));
+        return true;
+    case PolyDraw:
+    case PolyDraw16: {
+        const bool small = type == PolyDraw16;
+        const std::size_t count = r.U32(24);
+        const QPolygonF points = Points(r, 28, count, small ? PointSize::Short : PointSize::Long);
+        const std::size_t typesAt = 28 + count * (small ? 4 : 8);
+        const QByteArrayView types = r.Bytes(typesAt, count);
+        context.PolyDraw(points, std::vector<std::uint8_t>(types.begin(), types.end()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 EmfPlayer::EmfPlayer(QByteArrayView bytes) : m_bytes(bytes)
@@ -502,58 +563,10 @@ bool EmfPlayer::PlayObjectRecord(GdiContext &context, const RecordReader &r, std
 
 bool EmfPlayer::PlayDrawingRecord(GdiContext &context, const RecordReader &r, std::uint32_t type)
 {
+    if (PlayPointsRecord(context, r, type)) {
+        return true;
+    }
     switch (type) {
-    case PolyBezier:
-    case Polygon:
-    case Polyline:
-    case PolyBezierTo:
-    case PolylineTo:
-    case PolyBezier16:
-    case Polygon16:
-    case Polyline16:
-    case PolyBezierTo16:
-    case PolylineTo16: {
-        const bool small = type >= PolyBezier16;
-        const QPolygonF points =
-            Points(r, 28, r.U32(24), small ? PointSize::Short : PointSize::Long);
-        switch (small ? type - PolyBezier16 + PolyBezier : type) {
-        case PolyBezier:
-            context.PolyBezier(points);
-            break;
-        case Polygon:
-            context.Polygon(points);
-            break;
-        case Polyline:
-            context.Polyline(points);
-            break;
-        case PolyBezierTo:
-            context.PolyBezierTo(points);
-            break;
-        default:
-            context.PolylineTo(points);
-            break;
-        }
-        return true;
-    }
-    case PolyPolyline:
-    case PolyPolyline16:
-        context.PolyPolyline(
-            Figures(r, type == PolyPolyline16 ? PointSize::Short : PointSize::Long));
-        return true;
-    case PolyPolygon:
-    case PolyPolygon16:
-        context.PolyPolygon(Figures(r, type == PolyPolygon16 ? PointSize::Short : PointSize::Long));
-        return true;
-    case PolyDraw:
-    case PolyDraw16: {
-        const bool small = type == PolyDraw16;
-        const std::size_t count = r.U32(24);
-        const QPolygonF points = Points(r, 28, count, small ? PointSize::Short : PointSize::Long);
-        const std::size_t typesAt = 28 + count * (small ? 4 : 8);
-        const QByteArrayView types = r.Bytes(typesAt, count);
-        context.PolyDraw(points, std::vector<std::uint8_t>(types.begin(), types.end()));
-        return true;
-    }
     case SetPixelV:
         context.SetPixel(PointL(r, 8), ColorFromRef(r.U32(16)));
         return true;

@@ -2,6 +2,7 @@
 
 #include "charsettext.h"
 #include "recordreader.h"
+#include "sizelimits.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace tavelin {
 
 void GdiObjectTable::Reset(std::size_t count)
 {
-    m_slots.assign(std::min(count, kMaxSlots), std::nullopt);
+    m_slots.assign(std::min(count, limits::kMetafileObjectSlots), std::nullopt);
     m_firstFree = 0;
 }
 
@@ -25,7 +26,7 @@ void GdiObjectTable::Add(GdiObject object)
         return;
     }
     // More objects than the file announced: the table grows rather than losing them.
-    if (m_slots.size() < kMaxSlots) {
+    if (m_slots.size() < limits::kMetafileObjectSlots) {
         m_slots.emplace_back(std::move(object));
         m_firstFree = m_slots.size();
     }
@@ -33,7 +34,7 @@ void GdiObjectTable::Add(GdiObject object)
 
 void GdiObjectTable::Put(std::size_t slot, GdiObject object)
 {
-    if (slot >= kMaxSlots) {
+    if (slot >= limits::kMetafileObjectSlots) {
         return;
     }
     if (slot >= m_slots.size()) {

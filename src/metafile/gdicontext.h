@@ -55,9 +55,6 @@ public:
     static constexpr std::uint32_t kTextOpaque = 0x0002;
     static constexpr std::uint32_t kTextClipped = 0x0004;
 
-    // The most states SaveDc keeps; a file that saves more loses the oldest ones first.
-    static constexpr std::size_t kMaxSavedStates = 4096;
-
     struct State {
         GdiPen pen;
         GdiBrush brush;

@@ -1,8 +1,10 @@
 #include "metafile.h"
 
+#include "bytereader.h"
 #include "emfplayer.h"
 #include "gdicontext.h"
 #include "metafileerror.h"
+#include "sizelimits.h"
 #include "wmfplayer.h"
 
 #include <QFile>
@@ -17,16 +19,11 @@ namespace tavelin {
 
 namespace {
 
-constexpr int kMaxNaturalSide = 8192;
-
-std::uint32_t U32At(const QByteArray &bytes, qsizetype at)
+// A field of the header, or 0 when the file is too short to hold it.
+std::uint32_t U32At(const QByteArray &bytes, std::size_t at)
 {
-    if (bytes.size() < at + 4) {
-        return 0;
-    }
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData()) + at;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    ByteReader::Cursor cursor(at);
+    return ByteReader(bytes.constData(), static_cast<std::size_t>(bytes.size())).U32(cursor);
 }
 
 bool LooksEnhanced(const QByteArray &bytes)
@@ -51,11 +48,11 @@ QSize Bounded(QSize size)
     int width = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.width())), 1, INT_MAX));
     int height = static_cast<int>(std::clamp<qint64>(std::abs(qint64(size.height())), 1, INT_MAX));
     const int longest = std::max(width, height);
-    if (longest > kMaxNaturalSide) {
-        width =
-            std::max(1, static_cast<int>(std::lround(double(width) * kMaxNaturalSide / longest)));
-        height =
-            std::max(1, static_cast<int>(std::lround(double(height) * kMaxNaturalSide / longest)));
+    if (longest > limits::kMetafileNaturalSide) {
+        width = std::max(1, static_cast<int>(std::lround(double(width) *
+                                                         limits::kMetafileNaturalSide / longest)));
+        height = std::max(1, static_cast<int>(std::lround(double(height) *
+                                                          limits::kMetafileNaturalSide / longest)));
     }
     return QSize(width, height);
 }

@@ -2,24 +2,35 @@
 
 #include "metafileerror.h"
 
-#include <cstring>
 #include <limits>
 
 namespace tavelin {
-
-bool RecordReader::Has(std::size_t offset, std::size_t count) const
-{
-    return offset <= size() && count <= size() - offset;
-}
 
 void RecordReader::Require(std::size_t offset, std::size_t count, std::size_t itemSize) const
 {
     if (itemSize != 0 && count > std::numeric_limits<std::size_t>::max() / itemSize) {
         Fail("a count too large for the record");
     }
-    if (!Has(offset, count * itemSize)) {
+    if (!m_reader.HasItems(offset, count, itemSize)) {
         Fail("data that runs past the end of the record");
     }
+}
+
+void RecordReader::Check(const ByteReader::Cursor &cursor) const
+{
+    if (!cursor) {
+        Fail("data that runs past the end of the record");
+    }
+}
+
+template<class Value>
+Value RecordReader::Read(std::size_t offset,
+                         Value (ByteReader::*read)(ByteReader::Cursor &) const) const
+{
+    ByteReader::Cursor cursor(offset);
+    const Value value = (m_reader.*read)(cursor);
+    Check(cursor);
+    return value;
 }
 
 void RecordReader::Fail(const std::string &problem) const
@@ -30,36 +41,39 @@ void RecordReader::Fail(const std::string &problem) const
 
 std::uint8_t RecordReader::U8(std::size_t offset) const
 {
-    Require(offset, 1, 1);
-    return static_cast<std::uint8_t>(m_bytes[offset]);
+    return Read(offset, &ByteReader::U8);
 }
 
 std::uint16_t RecordReader::U16(std::size_t offset) const
 {
-    Require(offset, 2, 1);
-    const auto *p = reinterpret_cast<const unsigned char *>(m_bytes.data()) + offset;
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    return Read(offset, &ByteReader::U16);
+}
+
+std::int16_t RecordReader::I16(std::size_t offset) const
+{
+    return Read(offset, &ByteReader::I16);
 }
 
 std::uint32_t RecordReader::U32(std::size_t offset) const
 {
-    Require(offset, 4, 1);
-    const auto *p = reinterpret_cast<const unsigned char *>(m_bytes.data()) + offset;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return Read(offset, &ByteReader::U32);
+}
+
+std::int32_t RecordReader::I32(std::size_t offset) const
+{
+    return Read(offset, &ByteReader::I32);
 }
 
 float RecordReader::F32(std::size_t offset) const
 {
-    const std::uint32_t bits = U32(offset);
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return Read(offset, &ByteReader::F32);
 }
 
 QByteArrayView RecordReader::Bytes(std::size_t offset, std::size_t count) const
 {
-    Require(offset, count, 1);
+    ByteReader::Cursor cursor(offset);
+    m_reader.Skip(cursor, count);
+    Check(cursor);
     return m_bytes.sliced(static_cast<qsizetype>(offset), static_cast<qsizetype>(count));
 }
 

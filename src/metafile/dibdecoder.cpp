@@ -196,24 +196,36 @@ QImage DecodeUncompressed(const Header &h, QByteArrayView bits, const std::vecto
     return image;
 }
 
-// Run-length bitmaps: runs of one index, absolute runs, line ends, deltas and the bitmap's end.
-// Data that stops early leaves the rest of the bitmap in colour 0.
-QImage DecodeRunLength(const Header &h, QByteArrayView bits, const std::vector<QRgb> &colors)
+// Run-length bitmaps: runs of one index, absolute runs, line ends, deltas and the bitmap's end,
+// into an 8-bit image of colour indexes. Data that stops early leaves the rest of the bitmap in
+// colour 0. The data is walked to its end-of-bitmap mark, also past the bitmap's last row (a
+// reader of bitmap files takes data without the mark as ended early); `ended` tells whether the
+// mark came.
+QImage DecodeRunLength(const Header &h, QByteArrayView bits, const std::vector<QRgb> &colors,
+                       bool &ended)
 {
-    std::vector<std::uint8_t> indexes(static_cast<std::size_t>(h.width * h.height), 0);
+    ended = false;
+    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_Indexed8);
+    if (image.isNull()) {
+        return {};
+    }
+    image.setColorTable(QList<QRgb>(colors.begin(), colors.end()));
+    image.fill(0);
+    uchar *const rows = image.bits();
+    const qint64 stride = image.bytesPerLine();
     const bool four = h.compression == BiRle4;
     const auto *data = reinterpret_cast<const unsigned char *>(bits.data());
     const qint64 size = bits.size();
     qint64 pos = 0;
     qint64 x = 0;
-    qint64 y = 0; // from the bottom
+    qint64 y = 0; // in the data's order: from the bottom unless the bitmap is top-down
     auto put = [&](std::uint8_t index) {
         if (x < h.width && y < h.height) {
-            indexes[static_cast<std::size_t>(y * h.width + x)] = index;
+            rows[(h.topDown ? y : h.height - 1 - y) * stride + x] = index;
         }
         ++x;
     };
-    while (pos + 1 < size && y < h.height) {
+    while (pos + 1 < size) {
         const int count = data[pos];
         const int value = data[pos + 1];
         pos += 2;
@@ -228,6 +240,7 @@ QImage DecodeRunLength(const Header &h, QByteArrayView bits, const std::vector<Q
             x = 0;
             ++y;
         } else if (value == 1) {
+            ended = true;
             break;
         } else if (value == 2) {
             if (pos + 1 >= size) {
@@ -246,31 +259,20 @@ QImage DecodeRunLength(const Header &h, QByteArrayView bits, const std::vector<Q
             pos += bytes + (bytes % 2);
         }
     }
-    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_RGB32);
-    if (image.isNull()) {
-        return {};
-    }
-    for (qint64 row = 0; row < h.height; ++row) {
-        const int outY = static_cast<int>(h.topDown ? row : h.height - 1 - row);
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(outY));
-        for (qint64 col = 0; col < h.width; ++col) {
-            out[col] = colors[indexes[static_cast<std::size_t>(row * h.width + col)]];
-        }
-    }
     return image;
 }
 
 QImage DecodeWith(const RecordReader &r, std::size_t infoOffset, const Header &h,
-                  QByteArrayView bits)
+                  QByteArrayView bits, const DibOptions &options, bool &runLengthEnded)
 {
     if (h.compression == BiJpeg || h.compression == BiPng) {
         QImage image = QImage::fromData(bits, h.compression == BiJpeg ? "JPG" : "PNG");
-        if (image.isNull() || qint64(image.width()) * image.height() > DibDecoder::kMaxPixels) {
+        if (image.isNull() || qint64(image.width()) * image.height() > options.maxPixels) {
             return {};
         }
         return image.convertToFormat(QImage::Format_RGB32);
     }
-    if (h.width <= 0 || h.height <= 0 || h.width * h.height > DibDecoder::kMaxPixels) {
+    if (h.width <= 0 || h.height <= 0 || h.width * h.height > options.maxPixels) {
         return {};
     }
     const std::vector<QRgb> colors = ReadColors(r, infoOffset, h);
@@ -288,9 +290,16 @@ QImage DecodeWith(const RecordReader &r, std::size_t infoOffset, const Header &h
         }
         return DecodeUncompressed(h, bits, colors, r);
     case BiRle8:
-        return h.bitCount == 8 ? DecodeRunLength(h, bits, colors) : QImage();
-    case BiRle4:
-        return h.bitCount == 4 ? DecodeRunLength(h, bits, colors) : QImage();
+    case BiRle4: {
+        if (h.bitCount != (h.compression == BiRle8 ? 8 : 4)) {
+            return {};
+        }
+        QImage image = DecodeRunLength(h, bits, colors, runLengthEnded);
+        if (options.indexedRunLength || image.isNull()) {
+            return image;
+        }
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
     default:
         return {};
     }
@@ -306,17 +315,25 @@ DibDecoder::Result DibDecoder::DecodePacked(const RecordReader &record, std::siz
     if (bitsAt > record.size()) {
         record.Fail("a bitmap whose colour table runs past the end of the record");
     }
-    return {DecodeWith(record, offset, h, record.Bytes(bitsAt, record.size() - bitsAt)),
-            !h.topDown};
+    Result result;
+    result.image = DecodeWith(record, offset, h, record.Bytes(bitsAt, record.size() - bitsAt), {},
+                              result.runLengthEnded);
+    result.bottomUp = !h.topDown;
+    return result;
 }
 
 DibDecoder::Result DibDecoder::Decode(const RecordReader &record, std::size_t infoOffset,
                                       std::size_t infoSize, std::size_t bitsOffset,
-                                      std::size_t bitsSize, DibColorUsage usage)
+                                      std::size_t bitsSize, DibColorUsage usage,
+                                      const DibOptions &options)
 {
     const RecordReader info = record.Sub(infoOffset, infoSize);
     const Header h = ReadHeader(info, 0, usage);
-    return {DecodeWith(info, 0, h, record.Bytes(bitsOffset, bitsSize)), !h.topDown};
+    Result result;
+    result.image =
+        DecodeWith(info, 0, h, record.Bytes(bitsOffset, bitsSize), options, result.runLengthEnded);
+    result.bottomUp = !h.topDown;
+    return result;
 }
 
 } // namespace tavelin

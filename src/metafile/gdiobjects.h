@@ -85,14 +85,12 @@ using GdiObject = std::variant<GdiUnused, GdiPen, GdiBrush, GdiFont>;
 // lowest free slot; an enhanced one names the slot itself.
 class GdiObjectTable {
 public:
-    // More slots than a file may ask for are never kept.
-    static constexpr std::size_t kMaxSlots = 65536;
-
     // Empties the table and makes room for `count` objects.
     void Reset(std::size_t count);
     // Puts `object` in the lowest free slot; the table grows when none is free.
     void Add(GdiObject object);
-    // Puts `object` in `slot`, replacing what was there; a slot from kMaxSlots on is ignored.
+    // Puts `object` in `slot`, replacing what was there; a slot from limits::kMetafileObjectSlots
+    // on is ignored.
     void Put(std::size_t slot, GdiObject object);
     void Delete(std::size_t slot);
     // The object in `slot`, or null when the slot is empty.

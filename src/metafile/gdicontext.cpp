@@ -1,5 +1,7 @@
 #include "gdicontext.h"
 
+#include "sizelimits.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -276,7 +278,8 @@ bool GdiContext::Usable(const QTransform &t) const
 
 void GdiContext::SaveDc()
 {
-    if (m_saved.size() >= kMaxSavedStates) {
+    // A file that saves more states than the limit loses the oldest ones first.
+    if (m_saved.size() >= limits::kMetafileSavedStates) {
         m_saved.pop_front();
     }
     m_saved.push_back(m_state);
