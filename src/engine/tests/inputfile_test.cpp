@@ -14,7 +14,7 @@
 namespace tavelin {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 int CodeOfOpening(const std::string &path)
 {

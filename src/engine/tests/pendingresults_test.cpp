@@ -11,8 +11,8 @@
 namespace tavelin {
 namespace {
 
-using testing::ScriptedClock;
-using testing::TempDir;
+using testsupport::ScriptedClock;
+using testsupport::TempDir;
 
 // A log, a pending file in a data folder that does not exist yet, and the records written.
 class PendingResults : public ::testing::Test {

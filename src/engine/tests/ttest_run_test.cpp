@@ -11,9 +11,9 @@
 namespace tavelin {
 namespace {
 
-using testing::BankFixture;
-using testing::ScriptedRandom;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::ScriptedRandom;
+using testsupport::TempDir;
 
 // A bank with sections of 2, 3, 4, 5, 6 and 7 questions; question q has answer q % 7 + 1.
 class TTestRun : public ::testing::Test {
