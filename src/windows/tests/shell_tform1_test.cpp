@@ -686,7 +686,7 @@ void TForm1Test::keyboardOnly()
     Shell shell;
     shell.Start();
     shell.form->show();
-    QApplication::setActiveWindow(shell.form.get());
+    shell.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(shell.form.get()));
     QCOMPARE(QApplication::focusWidget(), shell.Edit1());
     Type(QApplication::focusWidget(), QStringLiteral("Смирнов"));
