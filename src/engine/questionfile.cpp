@@ -181,7 +181,7 @@ std::string QuestionFile::CountsLine(const SectionCounts &counts)
 {
     std::string line;
     for (std::size_t s = 0; s < counts.size(); ++s) {
-        // Appended piece by piece: GCC 12 warns -Wrestrict on "literal" + std::string at -O2.
+        // Appended piece by piece: GCC 12 warns -Wrestrict on "literal" + std::string at -O3.
         if (s)
             line += ' ';
         line += std::to_string(counts[s]);
