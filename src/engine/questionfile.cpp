@@ -170,8 +170,12 @@ std::int32_t QuestionFile::AnswerNumberFromLine(std::string_view plain)
 std::string QuestionFile::CountsLine(const SectionCounts &counts)
 {
     std::string line;
-    for (std::size_t s = 0; s < counts.size(); ++s)
-        line += (s ? " " : "") + std::to_string(counts[s]);
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+        // Appended piece by piece: GCC 12 warns -Wrestrict on "literal" + std::string at -O3.
+        if (s)
+            line += ' ';
+        line += std::to_string(counts[s]);
+    }
     return line;
 }
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 namespace {
 
 std::vector<std::pair<const QObject *, QAccessible::Event>> &Seen()
@@ -54,4 +54,4 @@ void AccessibleEvents::Clear()
     Seen().clear();
 }
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

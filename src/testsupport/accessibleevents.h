@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 // Records the accessibility events sent while it lives, as the platform's bridge to a screen
 // reader would receive them. Qt hands events on only while accessibility is active, which
@@ -22,4 +22,4 @@ public:
     void Clear();
 };
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -2,7 +2,7 @@
 
 #include "questionfile.h"
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 BankFixture BankFixture::Numbered(const std::array<std::int32_t, 6> &sizes)
 {
@@ -46,4 +46,4 @@ std::string BankFixture::AnswerListFile(const std::vector<std::string> &entries)
     return file;
 }
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 struct FixtureQuestion {
     std::string text;   // plain Windows-1251 text
@@ -28,4 +28,4 @@ public:
     static std::string AnswerListFile(const std::vector<std::string> &entries);
 };
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -66,4 +66,4 @@ BoundedChildResult RunInBoundedChild(const std::function<std::string()> &body, u
     return result;
 }
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

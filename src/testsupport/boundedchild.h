@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 // What a bounded child left: the text its body returned, when it ended by itself.
 struct BoundedChildResult {
@@ -20,4 +20,4 @@ struct BoundedChildResult {
 BoundedChildResult RunInBoundedChild(const std::function<std::string()> &body, unsigned seconds,
                                      std::uint64_t memoryBytes);
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -1,6 +1,6 @@
 #include "fakemessageboxes.h"
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 MessageAnswer FakeMessageBoxes::Show(QWidget *parent, MessageKind kind, const QString &text,
                                      MessageButtons buttons, const QString &caption)
@@ -28,4 +28,4 @@ MessageAnswer FakeMessageBoxes::Show(QWidget *parent, MessageKind kind, const QS
     return box.answer;
 }
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 // One box as it was shown.
 struct ShownBox {
@@ -57,4 +57,4 @@ private:
     int m_unexpected = 0;
 };
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -1,6 +1,6 @@
 #include "gifbuilder.h"
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 namespace {
 
@@ -110,4 +110,4 @@ QByteArray GifBuilder::Animation(QSize screen, const std::vector<int> &delays)
     return gif.Build();
 }
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 // One image of a GIF: a rectangle of colour indices (0 to 3) into the global colour table.
 struct GifFrame {
@@ -36,4 +36,4 @@ public:
     static QByteArray Animation(QSize screen, const std::vector<int> &delays);
 };
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -6,7 +6,7 @@
 #include <deque>
 #include <initializer_list>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 // A clock that gives the times a test queues, then keeps giving the last one. Counts its reads.
 class ScriptedClock : public Clock {
@@ -35,4 +35,4 @@ private:
     int m_reads = 0;
 };
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

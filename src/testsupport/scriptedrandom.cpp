@@ -1,6 +1,6 @@
 #include "scriptedrandom.h"
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 std::int32_t ScriptedRandom::Below(std::int32_t n)
 {
@@ -13,4 +13,4 @@ std::int32_t ScriptedRandom::Below(std::int32_t n)
     return static_cast<std::int32_t>(m_next++ % n);
 }
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 // A random source that gives the values a test queues, then counts up (modulo the bound), so
 // a draw always ends. Records the bound of every draw.
@@ -30,4 +30,4 @@ private:
     std::int64_t m_next = 0;
 };
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 TempDir::TempDir()
 {
@@ -43,4 +43,4 @@ std::string TempDir::Read(std::string_view name) const
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

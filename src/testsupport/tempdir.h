@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavelin::testing {
+namespace tavelin::testsupport {
 
 // A fresh directory under the system's temporary folder, removed with everything in it when
 // the object goes.
@@ -24,4 +24,4 @@ private:
     std::string m_path;
 };
 
-} // namespace tavelin::testing
+} // namespace tavelin::testsupport

@@ -10,7 +10,7 @@
 namespace tavelin {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 // A configuration file as a teacher's editor saves it: the six values, Windows-1251, CR LF.
 // The program never writes one; only the tests do.

@@ -29,8 +29,8 @@
 namespace tavelin {
 namespace {
 
-using testing::BankFixture;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::TempDir;
 
 constexpr unsigned kSecondsAllowed = 5;
 constexpr std::uint64_t kMemoryAllowed = std::uint64_t(512) << 20;
@@ -40,7 +40,7 @@ constexpr std::uint64_t kMemoryAllowed = std::uint64_t(512) << 20;
 // for none.
 std::string RunBounded(const std::function<std::string()> &body)
 {
-    const testing::BoundedChildResult result = testing::RunInBoundedChild(
+    const testsupport::BoundedChildResult result = testsupport::RunInBoundedChild(
         [&body] {
             try {
                 return "ok:" + body();

@@ -14,7 +14,7 @@
 namespace tavelin {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 // The contents of a whole input file, up to `limit` bytes; `complete` is false when the file is
 // longer than the limit.

@@ -66,7 +66,7 @@ TEST(InOutError, NamesItsFileOnALineOfItsOwn)
 // TextReader), the results log and the pending records (written by TextAppender).
 TEST(InOutError, FileErrorsNameTheFileTried)
 {
-    testing::TempDir dir;
+    testsupport::TempDir dir;
     const std::string folder = dir.path();
     const std::string missing = dir.File("missing.txt");
     const std::string badIni = dir.Write("tavelin.ini", "q\r\na\r\nr\r\n12abc\r\n");

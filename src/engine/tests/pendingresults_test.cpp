@@ -2,6 +2,7 @@
 #include "resultrecord.h"
 #include "scriptedclock.h"
 #include "tempdir.h"
+#include "zonescope.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,9 @@
 namespace tavelin {
 namespace {
 
-using testing::ScriptedClock;
-using testing::TempDir;
+using testsupport::ScriptedClock;
+using testsupport::TempDir;
+using testsupport::ZoneScope;
 
 // A log, a pending file in a data folder that does not exist yet, and the records written.
 class PendingResults : public ::testing::Test {
@@ -39,10 +41,22 @@ protected:
         }
         return {};
     }
-    std::string Text(const std::string &name, int score)
+    // The bytes the log holds for the record of Entry(name, score) written at kTime (in UTC, the
+    // C locale's date and time): Windows-1251 labels, the name as given, CR LF, 46 dashes.
+    static std::string Text(const std::string &name, int score)
     {
-        ScriptedClock same{kTime};
-        return ResultRecordText(Entry(name, score), same);
+        return "\xC4\xE0\xF2\xE0  : 11/14/23\r\n"
+               "\xC2\xF0\xE5\xEC\xFF : 22:13:20\r\n"
+               "\xD4.\xC8.\xCE.: " +
+               name +
+               "\r\n"
+               "\xCA\xEB\xE0\xF1\xF1 : 8-9\r\n"
+               "\xDE\xC3\xCF   : 5\r\n"
+               "\xCA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE \xE2\xEE\xEF\xF0\xEE\xF1\xEE\xE2: 10\r\n"
+               "\xD0\xE5\xE7\xF3\xEB\xFC\xF2\xE0\xF2          : " +
+               std::to_string(score) +
+               "\r\n"
+               "----------------------------------------------\r\n";
     }
     std::string Read(const std::string &path) const
     {
@@ -51,7 +65,8 @@ protected:
                    : "(none)";
     }
 
-    static constexpr std::time_t kTime = 1700000000;
+    static constexpr std::time_t kTime = 1700000000; // 2023-11-14 22:13:20 UTC
+    ZoneScope utc{"UTC0"};
     TempDir dir;
     ScriptedClock clock{kTime};
     std::string log = dir.File("results.txt");

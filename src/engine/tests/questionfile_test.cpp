@@ -8,7 +8,7 @@
 namespace tavelin {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 // What a line-by-line reading by the text-file rules gives: the reference for the reader.
 struct Reference {

@@ -1,4 +1,5 @@
 #include "randomsource.h"
+#include "zonescope.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +10,7 @@
 namespace tavelin {
 namespace {
 
-// Sets the time zone for one test and restores the one before.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
+using testsupport::ZoneScope;
 
 TEST(MillisecondsOfDay, CountsFromLocalMidnight)
 {

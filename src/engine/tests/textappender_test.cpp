@@ -18,7 +18,7 @@ namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using testsupport::TempDir;
 
 const std::string kRecord = "Line one\r\nLine two\r\n" + std::string(46, '-') + "\r\n";
 

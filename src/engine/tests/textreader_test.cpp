@@ -9,7 +9,7 @@
 namespace tavelin {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 std::vector<std::string> ReadAllLines(const std::string &bytes, int lines)
 {

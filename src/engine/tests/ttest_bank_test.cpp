@@ -9,9 +9,9 @@
 namespace tavelin {
 namespace {
 
-using testing::BankFixture;
-using testing::ScriptedRandom;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::ScriptedRandom;
+using testsupport::TempDir;
 
 class RecordingList : public AnswerListTarget {
 public:

@@ -8,9 +8,9 @@
 namespace tavelin {
 namespace {
 
-using testing::BankFixture;
-using testing::ScriptedRandom;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::ScriptedRandom;
+using testsupport::TempDir;
 
 std::vector<std::int32_t> PoolOrdinals(const TTest &test, int pool)
 {

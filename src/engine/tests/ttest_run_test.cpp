@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace tavelin {
 namespace {
 
-using testing::BankFixture;
-using testing::ScriptedRandom;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::ScriptedRandom;
+using testsupport::TempDir;
 
 // A bank with sections of 2, 3, 4, 5, 6 and 7 questions; question q has answer q % 7 + 1.
 class TTestRun : public ::testing::Test {
@@ -82,23 +83,29 @@ TEST_F(TTestRun, ScoresByClassLevel)
     struct Row {
         const char *name;
         std::int32_t classLevel;
-        bool right;
+        std::vector<bool> answers; // right or wrong, in the order asked
         std::int32_t score;
         std::set<int> sections; // sections the questions came from (1-based)
     };
     // Sections of 2..7 questions; a test of 2 questions fits every class level.
     const Row rows[] = {
-        {"level 2 all wrong stays in section 1", 2, false, 0, {1}},
-        {"level 2 all right", 2, true, 3, {1, 2, 3, 4, 5}},
-        {"level 3 all right", 3, true, 3, {1, 2, 4}},
-        {"level 1 all wrong", 1, false, 0, {1, 2, 3}},
+        {"level 2 all wrong stays in section 1", 2, {false, false}, 0, {1}},
+        {"level 2 all right", 2, {true, true}, 3, {1, 2, 3, 4, 5}},
+        {"level 3 all right", 3, {true, true}, 3, {1, 2, 4}},
+        {"level 1 all wrong", 1, {false, false}, 0, {1, 2, 3}},
+        // A wrong answer in tier 2 goes back to tier 1: the third question is worth one point.
+        {"level 2 right, wrong, right falls back to tier 1",
+         2,
+         {true, false, true},
+         2,
+         {1, 2, 3, 4, 5}},
     };
     const std::int32_t sectionStart[] = {0, 2, 5, 9, 14, 20, 27};
     for (const auto &row : rows) {
         TTest &test = Bank();
         test.BeginTest(row.classLevel, 2);
-        for (int i = 0; i < 2; ++i) {
-            const std::int32_t ordinal = Answer(test, row.right);
+        for (const bool right : row.answers) {
+            const std::int32_t ordinal = Answer(test, right);
             int section = 1;
             while (ordinal >= sectionStart[section])
                 ++section;

@@ -193,7 +193,7 @@ private slots:
         QVERIFY(face);
         QCOMPARE(face->role(), QAccessible::StaticText);
         QCOMPARE(face->text(QAccessible::Name), QString("A&B C"));
-        tavelin::testing::AccessibleEvents events;
+        tavelin::testsupport::AccessibleEvents events;
         label.setText("D");
         QCOMPARE(face->text(QAccessible::Name), QString("D"));
         QCOMPARE(events.Count(&label, QAccessible::NameChanged), 1);

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 using namespace tavelin;
-using tavelin::testing::FakeMessageBoxes;
+using tavelin::testsupport::FakeMessageBoxes;
 
 namespace {
 

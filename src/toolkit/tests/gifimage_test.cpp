@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 
 using namespace tavelin;
-using tavelin::testing::GifBuilder;
-using tavelin::testing::TempDir;
+using tavelin::testsupport::GifBuilder;
+using tavelin::testsupport::TempDir;
 
 namespace {
 
@@ -281,7 +281,7 @@ private slots:
         // The frame covers only part of the screen; the canvas is the whole screen.
         GifBuilder gif;
         gif.screen = {70, 40};
-        tavelin::testing::GifFrame part;
+        tavelin::testsupport::GifFrame part;
         part.place = QRect(2, 3, 4, 2);
         part.indices.assign(8, 2);
         gif.frames.push_back(part);

@@ -17,8 +17,8 @@
 #include <sys/stat.h>
 
 using namespace tavelin;
-using tavelin::testing::GifBuilder;
-using tavelin::testing::TempDir;
+using tavelin::testsupport::GifBuilder;
+using tavelin::testsupport::TempDir;
 
 namespace {
 

@@ -10,8 +10,8 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::BankFixture;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::TempDir;
 
 std::string Utf16Le(std::u16string_view text)
 {

@@ -12,8 +12,8 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::BankFixture;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::TempDir;
 
 const std::vector<std::string> kSevenAnswers = {"a", "b", "c", "d", "e", "f", "g"};
 

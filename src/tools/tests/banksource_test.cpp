@@ -13,8 +13,8 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::ScriptedRandom;
-using testing::TempDir;
+using testsupport::ScriptedRandom;
+using testsupport::TempDir;
 
 std::string Pack(std::string_view source, SourceEncoding encoding = SourceEncoding::Detect)
 {
@@ -130,7 +130,8 @@ TEST(BankSourceRoundTrip, PackLoadUnpackPack)
         const std::vector<SourceLine> expected = SplitNormalised(row.normalised);
         TempDir dir;
         ScriptedRandom random;
-        const TTest test(dir.Write("q.txt", questionFile), dir.Write("a.txt", "1\r\nA\r\n"), random);
+        const TTest test(dir.Write("q.txt", questionFile), dir.Write("a.txt", "1\r\nA\r\n"),
+                         random);
         ASSERT_EQ(test.totalCount(), static_cast<std::int32_t>(expected.size()));
         std::array<std::int32_t, 6> sections{};
         for (std::size_t q = 0; q < expected.size(); ++q) {

@@ -11,9 +11,9 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::BankFixture;
-using testing::FixtureQuestion;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::FixtureQuestion;
+using testsupport::TempDir;
 
 std::vector<std::string> FilesIn(const TempDir &dir)
 {

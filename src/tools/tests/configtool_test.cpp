@@ -7,7 +7,7 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 TEST(ConfigTool, ShowsWhatTheProgramReads)
 {

@@ -7,7 +7,7 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 // A record as the program writes it, in UTF-8 (the tests turn it into the log's bytes).
 std::string Record(const std::string &name, const std::string &band, const std::string &typed,

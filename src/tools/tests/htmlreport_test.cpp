@@ -10,7 +10,7 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 const std::string kNbsp = "\xC2\xA0";
 

@@ -15,7 +15,7 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 struct Question {
     int section = 1;

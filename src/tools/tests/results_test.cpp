@@ -16,8 +16,8 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::ScriptedClock;
-using testing::TempDir;
+using testsupport::ScriptedClock;
+using testsupport::TempDir;
 
 const std::string kDashes(46, '-');
 const std::string kBom = "\xEF\xBB\xBF";

@@ -16,8 +16,8 @@
 namespace tavelin::tools {
 namespace {
 
-using testing::BankFixture;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::TempDir;
 
 // The smallest GIF: header, a 1x1 screen with a two-colour table, one image, the trailer.
 const std::string kGif("GIF89a\1\0\1\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35);

@@ -28,8 +28,8 @@ namespace tavelin::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BankFixture;
-using testing::TempDir;
+using testsupport::BankFixture;
+using testsupport::TempDir;
 
 constexpr unsigned kSecondsAllowed = 10;
 constexpr std::uint64_t kMemoryAllowed = std::uint64_t(1) << 30;
@@ -60,7 +60,7 @@ mode_t KindOf(const std::string &path)
 // of hanging it.
 ToolRun RunBounded(const std::function<ToolRun()> &body)
 {
-    const testing::BoundedChildResult result = testing::RunInBoundedChild(
+    const testsupport::BoundedChildResult result = testsupport::RunInBoundedChild(
         [&body] {
             const ToolRun run = body();
             return std::to_string(run.code) + "\n" + std::to_string(run.out.size()) + "\n" +

@@ -11,7 +11,7 @@ using tavelin::BankFiles;
 using tavelin::InOutError;
 using tavelin::IoCode;
 using tavelin::ProgramValues;
-using tavelin::testing::TempDir;
+using tavelin::testsupport::TempDir;
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <ctime>
 
 using tavelin::ResultRecord;
-using tavelin::testing::ScriptedClock;
-using tavelin::testing::TempDir;
+using tavelin::testsupport::ScriptedClock;
+using tavelin::testsupport::TempDir;
 
 namespace {
 

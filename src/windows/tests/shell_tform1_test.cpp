@@ -32,13 +32,13 @@
 #include <vector>
 
 using namespace tavelin;
-using tavelin::testing::AccessibleEvents;
-using tavelin::testing::BankFixture;
-using tavelin::testing::FakeMessageBoxes;
-using tavelin::testing::ScriptedClock;
-using tavelin::testing::ScriptedRandom;
-using tavelin::testing::ShownBox;
-using tavelin::testing::TempDir;
+using tavelin::testsupport::AccessibleEvents;
+using tavelin::testsupport::BankFixture;
+using tavelin::testsupport::FakeMessageBoxes;
+using tavelin::testsupport::ScriptedClock;
+using tavelin::testsupport::ScriptedRandom;
+using tavelin::testsupport::ShownBox;
+using tavelin::testsupport::TempDir;
 
 namespace {
 
@@ -688,7 +688,7 @@ void TForm1Test::keyboardOnly()
     Shell shell;
     shell.Start();
     shell.form->show();
-    QApplication::setActiveWindow(shell.form.get());
+    shell.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(shell.form.get()));
     QCOMPARE(QApplication::focusWidget(), shell.Edit1());
     Type(QApplication::focusWidget(), QStringLiteral("Смирнов"));

@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 
 using namespace tavelin;
-using namespace tavelin::testing;
+using namespace tavelin::testsupport;
 
 namespace {
 
