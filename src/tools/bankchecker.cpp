@@ -126,6 +126,98 @@ void PrintList(std::ostream &out, const std::string &title, const std::vector<T>
         out << "  ... and " << items.size() - kListed << " more\n";
 }
 
+// Reads both files the way the program does, before its loader sees them, so that what is wrong
+// with them is said in a teacher's words.
+void ScanBankFiles(const std::string &questionFile, const std::string &answerListFile,
+                   BankReport &report)
+{
+    try {
+        ScanQuestionFile(questionFile, report);
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + questionFile + ": " + error.message());
+    }
+    try {
+        report.answerListSaving =
+            AnswerListSaving(ReadWholeFile(answerListFile, limits::kAnswerListBytes));
+    } catch (const ToolError &) {
+        // The program's reader says in its own words why it cannot be read.
+    }
+    try {
+        ScanAnswerList(answerListFile, report);
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + answerListFile + ": " + error.message());
+    }
+}
+
+// Each class band's tiers, the pools they draw from and the largest test the bank serves it.
+void DescribeClassBands(const TTest &test, BankReport &report)
+{
+    for (int level = 1; level <= ClassBands::kLevels; ++level) {
+        ClassBandFigures &figures = report.bands[static_cast<std::size_t>(level - 1)];
+        figures.band = ClassBands::Name(level);
+        figures.tiers = ClassBands::TiersOf(level);
+        for (int tier = 1; tier <= figures.tiers; ++tier) {
+            const int pool = ClassBands::PoolForTier(level, tier);
+            figures.pool[static_cast<std::size_t>(tier - 1)] = pool;
+            figures.tierSize[static_cast<std::size_t>(tier - 1)] = test.poolSize(pool);
+        }
+        figures.largestTest = test.LargestTest(level);
+    }
+}
+
+// Texts are told apart by a hash first, so that only texts that may be equal are kept side by
+// side: a text's hash and its question's ordinal.
+using TextHash = std::pair<std::size_t, std::int32_t>;
+
+// Goes through the questions the file holds: notes those with an empty text and those whose
+// answer number lies outside the answer list, and returns the hashes of the other texts.
+std::vector<TextHash> ScanQuestions(const QuestionFile &file, BankReport &report)
+{
+    std::vector<TextHash> byHash;
+    byHash.reserve(static_cast<std::size_t>(report.questionsInFile));
+    std::string text;
+    file.ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
+        text.resize(stored.size());
+        QuestionFile::DescrambleInto(stored.data(), stored.size(), QuestionFile::TextShift(q),
+                                     text.data());
+        if (text.find_first_not_of(' ') == std::string::npos)
+            report.emptyTexts.push_back(q);
+        else
+            byHash.emplace_back(std::hash<std::string>()(text), q);
+        const std::int32_t answer = file.Answer(q);
+        if (answer < 1 || answer > report.answerListCount)
+            report.answersOutside.emplace_back(q, answer);
+    });
+    return byHash;
+}
+
+// Pairs each repeated text with the first question of its kind.
+void FindDuplicates(const QuestionFile &file, std::vector<TextHash> &byHash, BankReport &report)
+{
+    // Equal texts end up side by side.
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<std::pair<std::string, std::int32_t>> byText;
+    for (std::size_t run = 0; run < byHash.size();) {
+        std::size_t end = run + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[run].first)
+            ++end;
+        byText.clear();
+        for (std::size_t i = run; end - run > 1 && i < end; ++i)
+            byText.emplace_back(file.Text(byHash[i].second), byHash[i].second);
+        std::sort(byText.begin(), byText.end());
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < byText.size(); ++i) {
+            if (byText[i].first != byText[first].first) {
+                first = i;
+                continue;
+            }
+            report.duplicates.emplace_back(byText[i].second, byText[first].second);
+        }
+        run = end;
+    }
+    std::sort(report.duplicates.begin(), report.duplicates.end());
+}
+
 } // namespace
 
 std::vector<std::string> AnswerListSaving(std::string_view bytes)
@@ -178,22 +270,7 @@ int BankReport::SectionOf(std::int32_t ordinal) const
 BankReport BankChecker::Check(const std::string &questionFile, const std::string &answerListFile)
 {
     BankReport report;
-    try {
-        ScanQuestionFile(questionFile, report);
-    } catch (const InOutError &error) {
-        throw ToolError("cannot read " + questionFile + ": " + error.message());
-    }
-    try {
-        report.answerListSaving =
-            AnswerListSaving(ReadWholeFile(answerListFile, limits::kAnswerListBytes));
-    } catch (const ToolError &) {
-        // The program's reader says in its own words why it cannot be read.
-    }
-    try {
-        ScanAnswerList(answerListFile, report);
-    } catch (const InOutError &error) {
-        throw ToolError("cannot read " + answerListFile + ": " + error.message());
-    }
+    ScanBankFiles(questionFile, answerListFile, report);
 
     // The program's own loader; it never draws here, so any random source will do.
     SeededRandomSource random(0);
@@ -207,64 +284,16 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
 
     report.totalCount = test.totalCount();
     report.answerListCount = test.answerListCount();
-    for (int level = 1; level <= ClassBands::kLevels; ++level) {
-        ClassBandFigures &figures = report.bands[static_cast<std::size_t>(level - 1)];
-        figures.band = ClassBands::Name(level);
-        figures.tiers = ClassBands::TiersOf(level);
-        for (int tier = 1; tier <= figures.tiers; ++tier) {
-            const int pool = ClassBands::PoolForTier(level, tier);
-            figures.pool[static_cast<std::size_t>(tier - 1)] = pool;
-            figures.tierSize[static_cast<std::size_t>(tier - 1)] = test.poolSize(pool);
-        }
-        figures.largestTest = test.LargestTest(level);
-    }
+    DescribeClassBands(test, report);
 
     // Only the questions and entries the files hold: counts far beyond them are reported once,
-    // not as millions of empty questions. Texts are told apart by a hash first, so that only
-    // texts that may be equal are kept side by side.
-    const QuestionFile &file = test.questionFile();
-    std::vector<std::pair<std::size_t, std::int32_t>> byHash;
-    byHash.reserve(static_cast<std::size_t>(report.questionsInFile));
-    std::string text;
-    file.ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
-        text.resize(stored.size());
-        QuestionFile::DescrambleInto(stored.data(), stored.size(), QuestionFile::TextShift(q),
-                                     text.data());
-        if (text.find_first_not_of(' ') == std::string::npos)
-            report.emptyTexts.push_back(q);
-        else
-            byHash.emplace_back(std::hash<std::string>()(text), q);
-        const std::int32_t answer = file.Answer(q);
-        if (answer < 1 || answer > report.answerListCount)
-            report.answersOutside.emplace_back(q, answer);
-    });
+    // not as millions of empty questions.
+    std::vector<TextHash> byHash = ScanQuestions(test.questionFile(), report);
     for (std::int32_t i = 0; i < report.answersInFile; ++i) {
         if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
             report.emptyAnswers.push_back(i + 1);
     }
-
-    // Equal texts end up side by side; each repeat is paired with the first of its kind.
-    std::sort(byHash.begin(), byHash.end());
-    std::vector<std::pair<std::string, std::int32_t>> byText;
-    for (std::size_t run = 0; run < byHash.size();) {
-        std::size_t end = run + 1;
-        while (end < byHash.size() && byHash[end].first == byHash[run].first)
-            ++end;
-        byText.clear();
-        for (std::size_t i = run; end - run > 1 && i < end; ++i)
-            byText.emplace_back(file.Text(byHash[i].second), byHash[i].second);
-        std::sort(byText.begin(), byText.end());
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < byText.size(); ++i) {
-            if (byText[i].first != byText[first].first) {
-                first = i;
-                continue;
-            }
-            report.duplicates.emplace_back(byText[i].second, byText[first].second);
-        }
-        run = end;
-    }
-    std::sort(report.duplicates.begin(), report.duplicates.end());
+    FindDuplicates(test.questionFile(), byHash, report);
     return report;
 }
 
