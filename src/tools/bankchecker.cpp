@@ -218,6 +218,107 @@ void FindDuplicates(const QuestionFile &file, std::vector<TextHash> &byHash, Ban
     std::sort(report.duplicates.begin(), report.duplicates.end());
 }
 
+// The section counts and the answer list's count, with what is wrong with how the files end or
+// are saved. Returns the problems found.
+std::size_t PrintFileFigures(const BankReport &report, std::ostream &out)
+{
+    std::size_t problems = 0;
+    if (!report.sourceMismatch.empty()) {
+        out << report.sourceMismatch << "; questions are named by their place in the file.\n";
+        ++problems;
+    }
+    out << "Sections 1 to 6:";
+    for (auto count : report.sectionCounts)
+        out << " " << count;
+    out << " (" << Questions(report.totalCount) << ")\n";
+    if (report.textAfterLastQuestion) {
+        out << "The question file goes on after its last question; the program ignores the rest "
+               "(are the section counts too small?).\n";
+        ++problems;
+    }
+    out << "Answer list: " << report.answerListCount << " entries\n";
+    if (report.linesAfterAnswers > 0) {
+        out << report.linesAfterAnswers
+            << (report.linesAfterAnswers == 1 ? " line follows" : " lines follow")
+            << " the answer list's last entry; the program does not read "
+            << (report.linesAfterAnswers == 1 ? "it" : "them")
+            << " (is the count at its top too small?).\n";
+        ++problems;
+    }
+    if (!report.answerListSaving.empty()) {
+        out << "The answer list is not saved in the program's form:\n";
+        for (const std::string &note : report.answerListSaving)
+            out << "  " << note << "\n";
+        ++problems;
+    }
+    return problems;
+}
+
+// What each class band's tiers draw from and the largest test it can serve. Returns the class
+// bands that can serve none.
+std::size_t PrintClassBands(const BankReport &report, std::ostream &out)
+{
+    std::size_t problems = 0;
+    for (const ClassBandFigures &figures : report.bands) {
+        out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)
+            << "\n";
+        for (int t = 0; t < figures.tiers; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
+                << PoolSections(figures.pool[i]) << ")\n";
+        }
+        if (figures.largestTest == 0) {
+            out << "  This class band cannot serve any test.\n";
+            ++problems;
+        }
+    }
+    return problems;
+}
+
+// The questions and entries that are wrong, each list cut short. Returns how many there are.
+std::size_t PrintQuestionLists(const BankReport &report, std::ostream &out)
+{
+    const auto where = [&](std::int32_t q) {
+        return Where(report, q);
+    };
+    PrintList(out, "Questions with an empty text", report.emptyTexts, where);
+    PrintList(out,
+              "Answer numbers outside the answer list (1 to " +
+                  std::to_string(report.answerListCount) + ")",
+              report.answersOutside, [&](const std::pair<std::int32_t, std::int32_t> &pair) {
+                  return where(pair.first) + ": answer " + std::to_string(pair.second);
+              });
+    PrintList(out, "Empty answer-list entries", report.emptyAnswers,
+              [](std::int32_t n) { return "entry " + std::to_string(n); });
+    PrintList(out, "Duplicate texts", report.duplicates,
+              [&](const std::pair<std::int32_t, std::int32_t> &pair) {
+                  return where(pair.first) + " repeats " + where(pair.second);
+              });
+    return report.emptyTexts.size() + report.answersOutside.size() + report.emptyAnswers.size() +
+           report.duplicates.size();
+}
+
+// Whether every class band can serve a test of `questionCount` questions. Returns the class
+// bands that cannot.
+std::size_t PrintTestLength(const BankReport &report, std::int32_t questionCount, std::ostream &out)
+{
+    std::size_t problems = 0;
+    out << "A test of " << Questions(questionCount) << ": ";
+    std::string tooSmall;
+    for (const ClassBandFigures &figures : report.bands) {
+        if (questionCount <= figures.largestTest)
+            continue;
+        tooSmall += (tooSmall.empty() ? "" : ", ") + figures.band + " (largest test " +
+                    std::to_string(figures.largestTest) + ")";
+        ++problems;
+    }
+    if (tooSmall.empty())
+        out << "every class band can serve it\n";
+    else
+        out << "too long for class band " << tooSmall << "\n";
+    return problems;
+}
+
 } // namespace
 
 std::vector<std::string> AnswerListSaving(std::string_view bytes)
@@ -340,84 +441,11 @@ void BankChecker::AttachSource(BankReport &report, const std::string &questionFi
 ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t> questionCount,
                             std::ostream &out)
 {
-    std::size_t problems = 0;
-    if (!report.sourceMismatch.empty()) {
-        out << report.sourceMismatch << "; questions are named by their place in the file.\n";
-        ++problems;
-    }
-    out << "Sections 1 to 6:";
-    for (auto count : report.sectionCounts)
-        out << " " << count;
-    out << " (" << Questions(report.totalCount) << ")\n";
-    if (report.textAfterLastQuestion) {
-        out << "The question file goes on after its last question; the program ignores the rest "
-               "(are the section counts too small?).\n";
-        ++problems;
-    }
-    out << "Answer list: " << report.answerListCount << " entries\n";
-    if (report.linesAfterAnswers > 0) {
-        out << report.linesAfterAnswers
-            << (report.linesAfterAnswers == 1 ? " line follows" : " lines follow")
-            << " the answer list's last entry; the program does not read "
-            << (report.linesAfterAnswers == 1 ? "it" : "them")
-            << " (is the count at its top too small?).\n";
-        ++problems;
-    }
-    if (!report.answerListSaving.empty()) {
-        out << "The answer list is not saved in the program's form:\n";
-        for (const std::string &note : report.answerListSaving)
-            out << "  " << note << "\n";
-        ++problems;
-    }
-
-    for (const ClassBandFigures &figures : report.bands) {
-        out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)
-            << "\n";
-        for (int t = 0; t < figures.tiers; ++t) {
-            const auto i = static_cast<std::size_t>(t);
-            out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
-                << PoolSections(figures.pool[i]) << ")\n";
-        }
-        if (figures.largestTest == 0) {
-            out << "  This class band cannot serve any test.\n";
-            ++problems;
-        }
-    }
-
-    const auto where = [&](std::int32_t q) {
-        return Where(report, q);
-    };
-    PrintList(out, "Questions with an empty text", report.emptyTexts, where);
-    PrintList(out,
-              "Answer numbers outside the answer list (1 to " +
-                  std::to_string(report.answerListCount) + ")",
-              report.answersOutside, [&](const std::pair<std::int32_t, std::int32_t> &pair) {
-                  return where(pair.first) + ": answer " + std::to_string(pair.second);
-              });
-    PrintList(out, "Empty answer-list entries", report.emptyAnswers,
-              [](std::int32_t n) { return "entry " + std::to_string(n); });
-    PrintList(out, "Duplicate texts", report.duplicates,
-              [&](const std::pair<std::int32_t, std::int32_t> &pair) {
-                  return where(pair.first) + " repeats " + where(pair.second);
-              });
-    problems += report.emptyTexts.size() + report.answersOutside.size() +
-                report.emptyAnswers.size() + report.duplicates.size();
-
-    if (questionCount) {
-        out << "A test of " << Questions(*questionCount) << ": ";
-        std::string tooSmall;
-        for (const ClassBandFigures &figures : report.bands) {
-            if (*questionCount <= figures.largestTest)
-                continue;
-            tooSmall += (tooSmall.empty() ? "" : ", ") + figures.band + " (largest test " +
-                        std::to_string(figures.largestTest) + ")";
-            ++problems;
-        }
-        if (tooSmall.empty())
-            out << "every class band can serve it\n";
-        else
-            out << "too long for class band " << tooSmall << "\n";
-    }
+    std::size_t problems = PrintFileFigures(report, out);
+    problems += PrintClassBands(report, out);
+    problems += PrintQuestionLists(report, out);
+    if (questionCount)
+        problems += PrintTestLength(report, *questionCount, out);
 
     if (problems == 0) {
         out << "No problems found.\n";
