@@ -3,6 +3,7 @@
 #include "cp1251.h"
 
 #include <cstdio>
+#include <functional>
 
 namespace tavelin::tools {
 namespace {
@@ -16,27 +17,63 @@ std::string CodePointName(char32_t c)
     return name;
 }
 
+using Fail = std::function<void(std::size_t, std::string)>;
+
+// The control characters an answer may not hold, whether it was written in Windows-1251 or in
+// UTF-8.
+bool IsControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+// An answer in Windows-1251 already: taken as it is, once it holds no control character.
+bool TakeWindows1251Answer(const BankSource::Field &field, const Fail &fail, std::string &answer)
+{
+    for (std::size_t i = 0; i < field.text.size(); ++i) {
+        const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(field.text[i]));
+        if (IsControl(c)) {
+            fail(field.Offset(i), "control character " + CodePointName(c) + " in the answer");
+            return false;
+        }
+    }
+    answer = field.text;
+    return true;
+}
+
+// An answer in UTF-8, turned into Windows-1251; false at the first character that cannot be.
+bool ConvertUtf8Answer(const BankSource::Field &field, const Fail &fail, std::string &answer)
+{
+    char32_t c = 0;
+    for (std::size_t i = 0; i < field.text.size();) {
+        const std::size_t len = DecodeUtf8(field.text, i, c);
+        if (len == 0) {
+            fail(field.Offset(i), "not valid UTF-8");
+            return false;
+        }
+        if (IsControl(c)) {
+            fail(field.Offset(i), "control character " + CodePointName(c) + " in the answer");
+            return false;
+        }
+        const auto byte = UnicodeToCp1251(c);
+        if (!byte) {
+            fail(field.Offset(i), "\"" + field.text.substr(i, len) + "\" (" + CodePointName(c) +
+                                      ") cannot be written in Windows-1251");
+            return false;
+        }
+        answer += static_cast<char>(*byte);
+        i += len;
+    }
+    return true;
+}
+
 } // namespace
 
 bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems)
 {
-    m_encoding = encoding;
-    m_utf16 = false;
     m_answers.clear();
     std::string decoded;
-    if (HasUtf16ByteOrderMark(bytes)) {
-        if (!DecodeUtf16(bytes, decoded, problems))
-            return false;
-        bytes = decoded;
-        m_encoding = SourceEncoding::Utf8;
-        m_utf16 = true;
-    }
-    if (m_encoding == SourceEncoding::Detect)
-        m_encoding = IsValidUtf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Windows1251;
-    if (m_encoding == SourceEncoding::Utf8 && bytes.starts_with(kUtf8Bom))
-        bytes.remove_prefix(kUtf8Bom.size());
-    while (bytes.ends_with('\x1A'))
-        bytes.remove_suffix(1);
+    if (!TakeEncoding(bytes, encoding, decoded, problems))
+        return false;
 
     const std::size_t before = problems.total;
     std::vector<BankSource::Field> fields;
@@ -49,7 +86,7 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
         pos = end + 1;
         if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
             ++pos;
-        const auto fail = [&](std::size_t at, std::string message) {
+        const Fail fail = [&](std::size_t at, std::string message) {
             problems.Add(lineNumber, SourceColumn(line, at, m_encoding), std::move(message));
         };
 
@@ -75,45 +112,36 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
         }
 
         std::string answer;
-        bool good = true;
-        if (m_encoding == SourceEncoding::Windows1251) {
-            for (std::size_t i = 0; i < field.text.size() && good; ++i) {
-                const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(field.text[i]));
-                if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
-                    fail(field.Offset(i),
-                         "control character " + CodePointName(c) + " in the answer");
-                    good = false;
-                }
-            }
-            answer = field.text;
-        } else {
-            char32_t c = 0;
-            for (std::size_t i = 0; i < field.text.size() && good;) {
-                const std::size_t len = DecodeUtf8(field.text, i, c);
-                if (len == 0) {
-                    fail(field.Offset(i), "not valid UTF-8");
-                    good = false;
-                } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
-                    fail(field.Offset(i),
-                         "control character " + CodePointName(c) + " in the answer");
-                    good = false;
-                } else if (const auto byte = UnicodeToCp1251(c)) {
-                    answer += static_cast<char>(*byte);
-                } else {
-                    fail(field.Offset(i), "\"" + field.text.substr(i, len) + "\" (" +
-                                              CodePointName(c) +
-                                              ") cannot be written in Windows-1251");
-                    good = false;
-                }
-                i += len ? len : 1;
-            }
-        }
+        const bool good = m_encoding == SourceEncoding::Windows1251
+                              ? TakeWindows1251Answer(field, fail, answer)
+                              : ConvertUtf8Answer(field, fail, answer);
         if (good)
             m_answers.push_back(std::move(answer));
     }
     if (problems.total == before && m_answers.empty())
         problems.Add(0, 0, "the source holds no answer");
     return problems.total == before;
+}
+
+bool AnswerSource::TakeEncoding(std::string_view &bytes, SourceEncoding encoding,
+                                std::string &decoded, SourceProblems &problems)
+{
+    m_encoding = encoding;
+    m_utf16 = false;
+    if (HasUtf16ByteOrderMark(bytes)) {
+        if (!DecodeUtf16(bytes, decoded, problems))
+            return false;
+        bytes = decoded;
+        m_encoding = SourceEncoding::Utf8;
+        m_utf16 = true;
+    }
+    if (m_encoding == SourceEncoding::Detect)
+        m_encoding = IsValidUtf8(bytes) ? SourceEncoding::Utf8 : SourceEncoding::Windows1251;
+    if (m_encoding == SourceEncoding::Utf8 && bytes.starts_with(kUtf8Bom))
+        bytes.remove_prefix(kUtf8Bom.size());
+    while (bytes.ends_with('\x1A'))
+        bytes.remove_suffix(1);
+    return true;
 }
 
 void AnswerSource::WriteAnswerList(std::ostream &out) const

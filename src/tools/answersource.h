@@ -30,6 +30,12 @@ public:
     void WriteAnswerList(std::ostream &out) const;
 
 private:
+    // Settles the encoding the source is read in and leaves in `bytes` the text to read: a UTF-16
+    // source decoded into `decoded`, a UTF-8 byte order mark and the end-of-file bytes 26 taken
+    // off. False when a UTF-16 source cannot be decoded.
+    bool TakeEncoding(std::string_view &bytes, SourceEncoding encoding, std::string &decoded,
+                      SourceProblems &problems);
+
     SourceEncoding m_encoding = SourceEncoding::Detect;
     bool m_utf16 = false;
     std::vector<std::string> m_answers;

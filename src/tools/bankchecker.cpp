@@ -126,6 +126,199 @@ void PrintList(std::ostream &out, const std::string &title, const std::vector<T>
         out << "  ... and " << items.size() - kListed << " more\n";
 }
 
+// Reads both files the way the program does, before its loader sees them, so that what is wrong
+// with them is said in a teacher's words.
+void ScanBankFiles(const std::string &questionFile, const std::string &answerListFile,
+                   BankReport &report)
+{
+    try {
+        ScanQuestionFile(questionFile, report);
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + questionFile + ": " + error.message());
+    }
+    try {
+        report.answerListSaving =
+            AnswerListSaving(ReadWholeFile(answerListFile, limits::kAnswerListBytes));
+    } catch (const ToolError &) {
+        // The program's reader says in its own words why it cannot be read.
+    }
+    try {
+        ScanAnswerList(answerListFile, report);
+    } catch (const InOutError &error) {
+        throw ToolError("cannot read " + answerListFile + ": " + error.message());
+    }
+}
+
+// Each class band's tiers, the pools they draw from and the largest test the bank serves it.
+void DescribeClassBands(const TTest &test, BankReport &report)
+{
+    for (int level = 1; level <= ClassBands::kLevels; ++level) {
+        ClassBandFigures &figures = report.bands[static_cast<std::size_t>(level - 1)];
+        figures.band = ClassBands::Name(level);
+        figures.tiers = ClassBands::TiersOf(level);
+        for (int tier = 1; tier <= figures.tiers; ++tier) {
+            const int pool = ClassBands::PoolForTier(level, tier);
+            figures.pool[static_cast<std::size_t>(tier - 1)] = pool;
+            figures.tierSize[static_cast<std::size_t>(tier - 1)] = test.poolSize(pool);
+        }
+        figures.largestTest = test.LargestTest(level);
+    }
+}
+
+// Texts are told apart by a hash first, so that only texts that may be equal are kept side by
+// side: a text's hash and its question's ordinal.
+using TextHash = std::pair<std::size_t, std::int32_t>;
+
+// Goes through the questions the file holds: notes those with an empty text and those whose
+// answer number lies outside the answer list, and returns the hashes of the other texts.
+std::vector<TextHash> ScanQuestions(const QuestionFile &file, BankReport &report)
+{
+    std::vector<TextHash> byHash;
+    byHash.reserve(static_cast<std::size_t>(report.questionsInFile));
+    std::string text;
+    file.ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
+        text.resize(stored.size());
+        QuestionFile::DescrambleInto(stored.data(), stored.size(), QuestionFile::TextShift(q),
+                                     text.data());
+        if (text.find_first_not_of(' ') == std::string::npos)
+            report.emptyTexts.push_back(q);
+        else
+            byHash.emplace_back(std::hash<std::string>()(text), q);
+        const std::int32_t answer = file.Answer(q);
+        if (answer < 1 || answer > report.answerListCount)
+            report.answersOutside.emplace_back(q, answer);
+    });
+    return byHash;
+}
+
+// Pairs each repeated text with the first question of its kind.
+void FindDuplicates(const QuestionFile &file, std::vector<TextHash> &byHash, BankReport &report)
+{
+    // Equal texts end up side by side.
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<std::pair<std::string, std::int32_t>> byText;
+    for (std::size_t run = 0; run < byHash.size();) {
+        std::size_t end = run + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[run].first)
+            ++end;
+        byText.clear();
+        for (std::size_t i = run; end - run > 1 && i < end; ++i)
+            byText.emplace_back(file.Text(byHash[i].second), byHash[i].second);
+        std::sort(byText.begin(), byText.end());
+        std::size_t first = 0;
+        for (std::size_t i = 1; i < byText.size(); ++i) {
+            if (byText[i].first != byText[first].first) {
+                first = i;
+                continue;
+            }
+            report.duplicates.emplace_back(byText[i].second, byText[first].second);
+        }
+        run = end;
+    }
+    std::sort(report.duplicates.begin(), report.duplicates.end());
+}
+
+// The section counts and the answer list's count, with what is wrong with how the files end or
+// are saved. Returns the problems found.
+std::size_t PrintFileFigures(const BankReport &report, std::ostream &out)
+{
+    std::size_t problems = 0;
+    if (!report.sourceMismatch.empty()) {
+        out << report.sourceMismatch << "; questions are named by their place in the file.\n";
+        ++problems;
+    }
+    out << "Sections 1 to 6:";
+    for (auto count : report.sectionCounts)
+        out << " " << count;
+    out << " (" << Questions(report.totalCount) << ")\n";
+    if (report.textAfterLastQuestion) {
+        out << "The question file goes on after its last question; the program ignores the rest "
+               "(are the section counts too small?).\n";
+        ++problems;
+    }
+    out << "Answer list: " << report.answerListCount << " entries\n";
+    if (report.linesAfterAnswers > 0) {
+        out << report.linesAfterAnswers
+            << (report.linesAfterAnswers == 1 ? " line follows" : " lines follow")
+            << " the answer list's last entry; the program does not read "
+            << (report.linesAfterAnswers == 1 ? "it" : "them")
+            << " (is the count at its top too small?).\n";
+        ++problems;
+    }
+    if (!report.answerListSaving.empty()) {
+        out << "The answer list is not saved in the program's form:\n";
+        for (const std::string &note : report.answerListSaving)
+            out << "  " << note << "\n";
+        ++problems;
+    }
+    return problems;
+}
+
+// What each class band's tiers draw from and the largest test it can serve. Returns the class
+// bands that can serve none.
+std::size_t PrintClassBands(const BankReport &report, std::ostream &out)
+{
+    std::size_t problems = 0;
+    for (const ClassBandFigures &figures : report.bands) {
+        out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)
+            << "\n";
+        for (int t = 0; t < figures.tiers; ++t) {
+            const auto i = static_cast<std::size_t>(t);
+            out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
+                << PoolSections(figures.pool[i]) << ")\n";
+        }
+        if (figures.largestTest == 0) {
+            out << "  This class band cannot serve any test.\n";
+            ++problems;
+        }
+    }
+    return problems;
+}
+
+// The questions and entries that are wrong, each list cut short. Returns how many there are.
+std::size_t PrintQuestionLists(const BankReport &report, std::ostream &out)
+{
+    const auto where = [&](std::int32_t q) {
+        return Where(report, q);
+    };
+    PrintList(out, "Questions with an empty text", report.emptyTexts, where);
+    PrintList(out,
+              "Answer numbers outside the answer list (1 to " +
+                  std::to_string(report.answerListCount) + ")",
+              report.answersOutside, [&](const std::pair<std::int32_t, std::int32_t> &pair) {
+                  return where(pair.first) + ": answer " + std::to_string(pair.second);
+              });
+    PrintList(out, "Empty answer-list entries", report.emptyAnswers,
+              [](std::int32_t n) { return "entry " + std::to_string(n); });
+    PrintList(out, "Duplicate texts", report.duplicates,
+              [&](const std::pair<std::int32_t, std::int32_t> &pair) {
+                  return where(pair.first) + " repeats " + where(pair.second);
+              });
+    return report.emptyTexts.size() + report.answersOutside.size() + report.emptyAnswers.size() +
+           report.duplicates.size();
+}
+
+// Whether every class band can serve a test of `questionCount` questions. Returns the class
+// bands that cannot.
+std::size_t PrintTestLength(const BankReport &report, std::int32_t questionCount, std::ostream &out)
+{
+    std::size_t problems = 0;
+    out << "A test of " << Questions(questionCount) << ": ";
+    std::string tooSmall;
+    for (const ClassBandFigures &figures : report.bands) {
+        if (questionCount <= figures.largestTest)
+            continue;
+        tooSmall += (tooSmall.empty() ? "" : ", ") + figures.band + " (largest test " +
+                    std::to_string(figures.largestTest) + ")";
+        ++problems;
+    }
+    if (tooSmall.empty())
+        out << "every class band can serve it\n";
+    else
+        out << "too long for class band " << tooSmall << "\n";
+    return problems;
+}
+
 } // namespace
 
 std::vector<std::string> AnswerListSaving(std::string_view bytes)
@@ -178,22 +371,7 @@ int BankReport::SectionOf(std::int32_t ordinal) const
 BankReport BankChecker::Check(const std::string &questionFile, const std::string &answerListFile)
 {
     BankReport report;
-    try {
-        ScanQuestionFile(questionFile, report);
-    } catch (const InOutError &error) {
-        throw ToolError("cannot read " + questionFile + ": " + error.message());
-    }
-    try {
-        report.answerListSaving =
-            AnswerListSaving(ReadWholeFile(answerListFile, limits::kAnswerListBytes));
-    } catch (const ToolError &) {
-        // The program's reader says in its own words why it cannot be read.
-    }
-    try {
-        ScanAnswerList(answerListFile, report);
-    } catch (const InOutError &error) {
-        throw ToolError("cannot read " + answerListFile + ": " + error.message());
-    }
+    ScanBankFiles(questionFile, answerListFile, report);
 
     // The program's own loader; it never draws here, so any random source will do.
     SeededRandomSource random(0);
@@ -207,64 +385,16 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
 
     report.totalCount = test.totalCount();
     report.answerListCount = test.answerListCount();
-    for (int level = 1; level <= ClassBands::kLevels; ++level) {
-        ClassBandFigures &figures = report.bands[static_cast<std::size_t>(level - 1)];
-        figures.band = ClassBands::Name(level);
-        figures.tiers = ClassBands::TiersOf(level);
-        for (int tier = 1; tier <= figures.tiers; ++tier) {
-            const int pool = ClassBands::PoolForTier(level, tier);
-            figures.pool[static_cast<std::size_t>(tier - 1)] = pool;
-            figures.tierSize[static_cast<std::size_t>(tier - 1)] = test.poolSize(pool);
-        }
-        figures.largestTest = test.LargestTest(level);
-    }
+    DescribeClassBands(test, report);
 
     // Only the questions and entries the files hold: counts far beyond them are reported once,
-    // not as millions of empty questions. Texts are told apart by a hash first, so that only
-    // texts that may be equal are kept side by side.
-    const QuestionFile &file = test.questionFile();
-    std::vector<std::pair<std::size_t, std::int32_t>> byHash;
-    byHash.reserve(static_cast<std::size_t>(report.questionsInFile));
-    std::string text;
-    file.ForEachQuestion([&](std::int32_t q, std::string_view stored, std::string_view) {
-        text.resize(stored.size());
-        QuestionFile::DescrambleInto(stored.data(), stored.size(), QuestionFile::TextShift(q),
-                                     text.data());
-        if (text.find_first_not_of(' ') == std::string::npos)
-            report.emptyTexts.push_back(q);
-        else
-            byHash.emplace_back(std::hash<std::string>()(text), q);
-        const std::int32_t answer = file.Answer(q);
-        if (answer < 1 || answer > report.answerListCount)
-            report.answersOutside.emplace_back(q, answer);
-    });
+    // not as millions of empty questions.
+    std::vector<TextHash> byHash = ScanQuestions(test.questionFile(), report);
     for (std::int32_t i = 0; i < report.answersInFile; ++i) {
         if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
             report.emptyAnswers.push_back(i + 1);
     }
-
-    // Equal texts end up side by side; each repeat is paired with the first of its kind.
-    std::sort(byHash.begin(), byHash.end());
-    std::vector<std::pair<std::string, std::int32_t>> byText;
-    for (std::size_t run = 0; run < byHash.size();) {
-        std::size_t end = run + 1;
-        while (end < byHash.size() && byHash[end].first == byHash[run].first)
-            ++end;
-        byText.clear();
-        for (std::size_t i = run; end - run > 1 && i < end; ++i)
-            byText.emplace_back(file.Text(byHash[i].second), byHash[i].second);
-        std::sort(byText.begin(), byText.end());
-        std::size_t first = 0;
-        for (std::size_t i = 1; i < byText.size(); ++i) {
-            if (byText[i].first != byText[first].first) {
-                first = i;
-                continue;
-            }
-            report.duplicates.emplace_back(byText[i].second, byText[first].second);
-        }
-        run = end;
-    }
-    std::sort(report.duplicates.begin(), report.duplicates.end());
+    FindDuplicates(test.questionFile(), byHash, report);
     return report;
 }
 
@@ -311,84 +441,11 @@ void BankChecker::AttachSource(BankReport &report, const std::string &questionFi
 ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t> questionCount,
                             std::ostream &out)
 {
-    std::size_t problems = 0;
-    if (!report.sourceMismatch.empty()) {
-        out << report.sourceMismatch << "; questions are named by their place in the file.\n";
-        ++problems;
-    }
-    out << "Sections 1 to 6:";
-    for (auto count : report.sectionCounts)
-        out << " " << count;
-    out << " (" << Questions(report.totalCount) << ")\n";
-    if (report.textAfterLastQuestion) {
-        out << "The question file goes on after its last question; the program ignores the rest "
-               "(are the section counts too small?).\n";
-        ++problems;
-    }
-    out << "Answer list: " << report.answerListCount << " entries\n";
-    if (report.linesAfterAnswers > 0) {
-        out << report.linesAfterAnswers
-            << (report.linesAfterAnswers == 1 ? " line follows" : " lines follow")
-            << " the answer list's last entry; the program does not read "
-            << (report.linesAfterAnswers == 1 ? "it" : "them")
-            << " (is the count at its top too small?).\n";
-        ++problems;
-    }
-    if (!report.answerListSaving.empty()) {
-        out << "The answer list is not saved in the program's form:\n";
-        for (const std::string &note : report.answerListSaving)
-            out << "  " << note << "\n";
-        ++problems;
-    }
-
-    for (const ClassBandFigures &figures : report.bands) {
-        out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)
-            << "\n";
-        for (int t = 0; t < figures.tiers; ++t) {
-            const auto i = static_cast<std::size_t>(t);
-            out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
-                << PoolSections(figures.pool[i]) << ")\n";
-        }
-        if (figures.largestTest == 0) {
-            out << "  This class band cannot serve any test.\n";
-            ++problems;
-        }
-    }
-
-    const auto where = [&](std::int32_t q) {
-        return Where(report, q);
-    };
-    PrintList(out, "Questions with an empty text", report.emptyTexts, where);
-    PrintList(out,
-              "Answer numbers outside the answer list (1 to " +
-                  std::to_string(report.answerListCount) + ")",
-              report.answersOutside, [&](const std::pair<std::int32_t, std::int32_t> &pair) {
-                  return where(pair.first) + ": answer " + std::to_string(pair.second);
-              });
-    PrintList(out, "Empty answer-list entries", report.emptyAnswers,
-              [](std::int32_t n) { return "entry " + std::to_string(n); });
-    PrintList(out, "Duplicate texts", report.duplicates,
-              [&](const std::pair<std::int32_t, std::int32_t> &pair) {
-                  return where(pair.first) + " repeats " + where(pair.second);
-              });
-    problems += report.emptyTexts.size() + report.answersOutside.size() +
-                report.emptyAnswers.size() + report.duplicates.size();
-
-    if (questionCount) {
-        out << "A test of " << Questions(*questionCount) << ": ";
-        std::string tooSmall;
-        for (const ClassBandFigures &figures : report.bands) {
-            if (*questionCount <= figures.largestTest)
-                continue;
-            tooSmall += (tooSmall.empty() ? "" : ", ") + figures.band + " (largest test " +
-                        std::to_string(figures.largestTest) + ")";
-            ++problems;
-        }
-        if (tooSmall.empty())
-            out << "every class band can serve it\n";
-        else
-            out << "too long for class band " << tooSmall << "\n";
-    }
+    std::size_t problems = PrintFileFigures(report, out);
+    problems += PrintClassBands(report, out);
+    problems += PrintQuestionLists(report, out);
+    if (questionCount)
+        problems += PrintTestLength(report, *questionCount, out);
 
     if (problems == 0) {
         out << "No problems found.\n";

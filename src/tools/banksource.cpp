@@ -264,6 +264,16 @@ bool SplitLineFields(std::string_view line, std::vector<BankSource::Field> &fiel
     }
 }
 
+// A comment in quotes, or a row of empty cells, as spreadsheets save them.
+bool IsSpreadsheetFiller(const std::vector<BankSource::Field> &fields)
+{
+    if (fields[0].quoted && fields[0].text.starts_with('#'))
+        return true;
+    return std::all_of(fields.begin(), fields.end(), [](const BankSource::Field &field) {
+        return field.text.find_first_not_of(" \t") == std::string::npos;
+    });
+}
+
 } // namespace
 
 void SourceProblems::Add(std::size_t line, std::size_t column, std::string message)
@@ -349,12 +359,7 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
             problems.Add(lineNumber, column(at), std::move(message));
         }))
         return;
-    // A comment in quotes, and a row of empty cells, as spreadsheets save them.
-    if (fields[0].quoted && fields[0].text.starts_with('#'))
-        return;
-    if (std::all_of(fields.begin(), fields.end(), [](const Field &field) {
-            return field.text.find_first_not_of(" \t") == std::string::npos;
-        }))
+    if (IsSpreadsheetFiller(fields))
         return;
 
     if (fields.size() < 2) {
@@ -363,46 +368,16 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
                      "answer number and the question text, separated by tabs)");
         return;
     }
-    bool good = true;
-
-    const auto checkNumber = [&](const Field &field, std::int64_t low, std::int64_t high,
-                                 const char *what, std::int64_t &value) {
-        const std::string_view text = field.text;
-        const std::size_t first = text.find_first_not_of(' ');
-        const std::size_t at = field.Offset(first == std::string_view::npos ? 0 : first);
-        if (m_encoding == SourceEncoding::Utf8) {
-            if (const std::size_t bad = InvalidUtf8At(text); bad != std::string_view::npos) {
-                problems.Add(lineNumber, column(field.Offset(bad)),
-                             "not valid UTF-8 (byte " +
-                                 ByteName(static_cast<unsigned char>(text[bad])) + ")");
-                good = false;
-                return;
-            }
-        }
-        if (first == std::string_view::npos) {
-            problems.Add(lineNumber, column(at), std::string("the ") + what + " is missing");
-            good = false;
-            return;
-        }
-        if (!ParseNumberField(text, value) || value < low || value > high) {
-            const std::string range = high == std::numeric_limits<std::int32_t>::max()
-                                          ? "a whole number of 1 or more"
-                                          : "a number from 1 to 6";
-            problems.Add(lineNumber, column(at),
-                         std::string("the ") + what + " must be " + range + ", not " +
-                             Shown(text.substr(first), m_encoding));
-            good = false;
-        }
-    };
-
     std::int64_t section = 0;
-    checkNumber(fields[0], 1, kSections, "section", section);
+    bool good = ParseNumber(fields[0], line, lineNumber, "section", kSections, section, problems);
     if (fields.size() < 3) {
         problems.Add(lineNumber, column(line.size()), "missing tab after the answer number");
         return;
     }
     std::int64_t answer = 0;
-    checkNumber(fields[1], 1, std::numeric_limits<std::int32_t>::max(), "answer number", answer);
+    good = ParseNumber(fields[1], line, lineNumber, "answer number",
+                       std::numeric_limits<std::int32_t>::max(), answer, problems) &&
+           good;
 
     // Empty columns after the text are what a spreadsheet saves for a wider sheet.
     for (std::size_t k = 3; k < fields.size(); ++k) {
@@ -420,6 +395,40 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
     m_questions.push_back({offset, m_texts.size() - offset, static_cast<std::int32_t>(answer),
                            static_cast<int>(section), lineNumber});
     ++m_sectionCounts[static_cast<std::size_t>(section - 1)];
+}
+
+bool BankSource::ParseNumber(const Field &field, std::string_view line, std::size_t lineNumber,
+                             const char *what, std::int64_t high, std::int64_t &value,
+                             SourceProblems &problems)
+{
+    const auto column = [&](std::size_t offset) {
+        return SourceColumn(line, offset, m_encoding);
+    };
+    const std::string_view text = field.text;
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t at = field.Offset(first == std::string_view::npos ? 0 : first);
+    if (m_encoding == SourceEncoding::Utf8) {
+        if (const std::size_t bad = InvalidUtf8At(text); bad != std::string_view::npos) {
+            problems.Add(lineNumber, column(field.Offset(bad)),
+                         "not valid UTF-8 (byte " +
+                             ByteName(static_cast<unsigned char>(text[bad])) + ")");
+            return false;
+        }
+    }
+    if (first == std::string_view::npos) {
+        problems.Add(lineNumber, column(at), std::string("the ") + what + " is missing");
+        return false;
+    }
+    if (!ParseNumberField(text, value) || value < 1 || value > high) {
+        const std::string range = high == std::numeric_limits<std::int32_t>::max()
+                                      ? "a whole number of 1 or more"
+                                      : "a number from 1 to 6";
+        problems.Add(lineNumber, column(at),
+                     std::string("the ") + what + " must be " + range + ", not " +
+                         Shown(text.substr(first), m_encoding));
+        return false;
+    }
+    return true;
 }
 
 bool BankSource::ParseText(const Field &field, std::string_view line, std::size_t lineNumber,

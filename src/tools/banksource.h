@@ -114,6 +114,11 @@ private:
     std::vector<std::uint32_t> FileOrder() const;
 
     void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems);
+    // A number field of `line` from 1 to `high` into `value`; false, with the problem, when it
+    // is missing or not such a number. `what` names the field in the message.
+    bool ParseNumber(const Field &field, std::string_view line, std::size_t lineNumber,
+                     const char *what, std::int64_t high, std::int64_t &value,
+                     SourceProblems &problems);
     bool ParseText(const Field &field, std::string_view line, std::size_t lineNumber,
                    SourceProblems &problems);
 

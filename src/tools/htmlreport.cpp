@@ -117,6 +117,159 @@ std::uint64_t AxisStep(std::uint64_t top)
     }
 }
 
+// A group's figures as a table: its count of tests, then each score with its share of the best
+// possible one.
+void WriteFiguresTable(std::ostream &out, const HtmlReport::Figures &group)
+{
+    const double mean = static_cast<double>(group.sum) / static_cast<double>(group.tests);
+    out << "<table class=\"figures\">\n"
+           "<thead><tr><th></th><th>Баллы</th><th>Доля от наилучшего</th></tr></thead>\n<tbody>\n";
+    auto row = [&out](std::string_view what, const std::string &value, const std::string &share) {
+        out << "<tr><th scope=\"row\">" << what << "</th><td class=\"n\">" << value
+            << "</td><td class=\"n\">" << share << "</td></tr>\n";
+    };
+    out << "<tr><th scope=\"row\">Тестов</th><td class=\"n\">" << Grouped(group.tests)
+        << "</td><td></td></tr>\n";
+    row("Наименьший", std::to_string(group.lowest), Share(group.lowest, group.best));
+    row("Медиана", Half(group.twiceMedian), Share(group.twiceMedian / 2.0, group.best));
+    row("Среднее", DecimalText(mean), Share(mean, group.best));
+    row("Наибольший", std::to_string(group.highest), Share(group.highest, group.best));
+    row("Наилучший возможный", group.best > 0 ? std::to_string(group.best) : "неизвестен",
+        group.best > 0 ? "100" + std::string(kNbsp) + "%" : "—");
+    out << "</tbody>\n</table>\n";
+}
+
+// A group's histogram as inline SVG: one bar per score while they are few, else bins of equal
+// width, over the scores from 0 (or the lowest, if below) to the best possible (or the highest,
+// if above).
+class Histogram {
+public:
+    explicit Histogram(const HtmlReport::Figures &group)
+        : m_from(std::min<std::int64_t>(0, group.lowest)),
+          m_to(std::max<std::int64_t>(group.best, group.highest))
+    {
+        const std::int64_t span = m_to - m_from + 1;
+        m_width = span <= 30 ? 1 : (span + 19) / 20;
+        m_counts.assign(static_cast<std::size_t>((span + m_width - 1) / m_width), 0);
+        for (const auto &[score, count] : group.counts)
+            m_counts[static_cast<std::size_t>((score - m_from) / m_width)] += count;
+        m_tallest = *std::max_element(m_counts.begin(), m_counts.end());
+        m_step = AxisStep(m_tallest);
+        m_top = (m_tallest + m_step - 1) / m_step * m_step;
+        m_slot = kPlotWidth / static_cast<double>(m_counts.size());
+    }
+
+    // `id` names the chart within the page; `title` is HTML text already.
+    void Write(std::ostream &out, const std::string &id, const std::string &title) const
+    {
+        out << "<svg class=\"chart\" width=\"" << kWidth << "\" height=\"" << kHeight
+            << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight
+            << "\" role=\"img\" aria-labelledby=\"" << id << "-title " << id
+            << "-desc\">\n<title id=\"" << id << "-title\">" << title << "</title>\n<desc id=\""
+            << id << "-desc\">";
+        WriteDescription(out);
+        out << "</desc>\n";
+        WriteCountAxis(out);
+        WriteBars(out);
+        WriteAxes(out);
+        out << "</svg>\n";
+    }
+
+private:
+    static constexpr int kWidth = 560, kHeight = 260, kLeft = 72, kRight = 12, kTop = 16,
+                         kBottom = 52;
+    static constexpr double kPlotWidth = kWidth - kLeft - kRight;
+    static constexpr double kPlotHeight = kHeight - kTop - kBottom;
+
+    std::string BinLabel(std::size_t bin) const
+    {
+        const std::int64_t low = m_from + static_cast<std::int64_t>(bin) * m_width;
+        const std::int64_t high = std::min(low + m_width - 1, m_to);
+        return low == high ? std::to_string(low) : std::to_string(low) + "–" + std::to_string(high);
+    }
+
+    // Every bar in words, for a screen reader.
+    void WriteDescription(std::ostream &out) const
+    {
+        bool first = true;
+        for (std::size_t bin = 0; bin < m_counts.size(); ++bin) {
+            if (!m_counts[bin])
+                continue;
+            out << (first ? "баллы " : "; баллы ") << BinLabel(bin) << ": " << Tests(m_counts[bin]);
+            first = false;
+        }
+        out << (first ? "нет тестов" : "") << ".";
+    }
+
+    // The grid and the count axis's labels.
+    void WriteCountAxis(std::ostream &out) const
+    {
+        for (std::uint64_t value = 0; value <= m_top; value += m_step) {
+            const double y =
+                kTop + kPlotHeight -
+                kPlotHeight * static_cast<double>(value) / static_cast<double>(m_top ? m_top : 1);
+            if (value)
+                out << "<line class=\"grid\" x1=\"" << kLeft << "\" y1=\"" << y << "\" x2=\""
+                    << kWidth - kRight << "\" y2=\"" << y << "\"/>\n";
+            out << "<text x=\"" << kLeft - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
+                << Grouped(value) << "</text>\n";
+            if (m_top == 0)
+                break;
+        }
+    }
+
+    // Bars, each with its count above it so that no colour is needed to read them, and the
+    // score labels below them.
+    void WriteBars(std::ostream &out) const
+    {
+        const std::size_t bins = m_counts.size();
+        const std::size_t labelEvery = (bins + 11) / 12;
+        const bool countsFit =
+            static_cast<double>(std::to_string(m_tallest).size()) * 7.5 <= m_slot;
+        for (std::size_t bin = 0; bin < bins; ++bin) {
+            const double x = kLeft + m_slot * static_cast<double>(bin);
+            const double h = m_top ? kPlotHeight * static_cast<double>(m_counts[bin]) /
+                                         static_cast<double>(m_top)
+                                   : 0;
+            if (m_counts[bin]) {
+                out << "<rect class=\"bar\" x=\"" << x + m_slot * 0.1 << "\" y=\""
+                    << kTop + kPlotHeight - h << "\" width=\"" << m_slot * 0.8 << "\" height=\""
+                    << h << "\"/>\n";
+            }
+            // The count above its bar where it fits; the description holds them all.
+            if (m_counts[bin] && countsFit) {
+                out << "<text x=\"" << x + m_slot / 2 << "\" y=\"" << kTop + kPlotHeight - h - 3
+                    << "\" text-anchor=\"middle\">" << m_counts[bin] << "</text>\n";
+            }
+            if (bin % labelEvery == 0)
+                out << "<text x=\"" << x + m_slot / 2 << "\" y=\"" << kTop + kPlotHeight + 16
+                    << "\" text-anchor=\"middle\">" << BinLabel(bin) << "</text>\n";
+        }
+    }
+
+    // The two axes and their names.
+    void WriteAxes(std::ostream &out) const
+    {
+        out << "<line class=\"axis\" x1=\"" << kLeft << "\" y1=\"" << kTop + kPlotHeight
+            << "\" x2=\"" << kWidth - kRight << "\" y2=\"" << kTop + kPlotHeight
+            << "\"/>\n<line class=\"axis\" x1=\"" << kLeft << "\" y1=\"" << kTop << "\" x2=\""
+            << kLeft << "\" y2=\"" << kTop + kPlotHeight << "\"/>\n<text x=\""
+            << kLeft + kPlotWidth / 2 << "\" y=\"" << kHeight - 8
+            << "\" text-anchor=\"middle\">Баллы</text>\n<text transform=\"translate(16 "
+            << kTop + kPlotHeight / 2
+            << ") rotate(-90)\" text-anchor=\"middle\">Число тестов</text>\n";
+    }
+
+    std::int64_t m_from;
+    std::int64_t m_to;
+    std::int64_t m_width = 1;            // the scores a bin holds
+    std::vector<std::uint64_t> m_counts; // tests per bin
+    std::uint64_t m_tallest = 0;
+    std::uint64_t m_step = 1; // between the count axis's labels
+    std::uint64_t m_top = 0;  // the count at the top of the plot
+    double m_slot = 0;        // the width a bar's bin takes, in pixels
+};
+
 constexpr std::string_view kStyle = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #000;
   background: #fff; margin: 2em auto; max-width: 60em; padding: 0 1em; line-height: 1.4; }
@@ -286,111 +439,17 @@ void HtmlReport::Write(std::ostream &out) const
 
 void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t index) const
 {
-    const std::string band = HtmlText(group.classBand);
     const std::string questions =
         Counted(static_cast<std::uint64_t>(std::max<std::int32_t>(group.questionCount, 0)),
                 "вопрос", "вопроса", "вопросов");
-    const double mean = static_cast<double>(group.sum) / static_cast<double>(group.tests);
-
     out << "<h3>"
         << (group.questionCount < 0 ? std::to_string(group.questionCount) + " вопросов" : questions)
-        << "</h3>\n<div class=\"group\">\n<table class=\"figures\">\n"
-           "<thead><tr><th></th><th>Баллы</th><th>Доля от наилучшего</th></tr></thead>\n<tbody>\n";
-    auto row = [&out](std::string_view what, const std::string &value, const std::string &share) {
-        out << "<tr><th scope=\"row\">" << what << "</th><td class=\"n\">" << value
-            << "</td><td class=\"n\">" << share << "</td></tr>\n";
-    };
-    out << "<tr><th scope=\"row\">Тестов</th><td class=\"n\">" << Grouped(group.tests)
-        << "</td><td></td></tr>\n";
-    row("Наименьший", std::to_string(group.lowest), Share(group.lowest, group.best));
-    row("Медиана", Half(group.twiceMedian), Share(group.twiceMedian / 2.0, group.best));
-    row("Среднее", DecimalText(mean), Share(mean, group.best));
-    row("Наибольший", std::to_string(group.highest), Share(group.highest, group.best));
-    row("Наилучший возможный", group.best > 0 ? std::to_string(group.best) : "неизвестен",
-        group.best > 0 ? "100" + std::string(kNbsp) + "%" : "—");
-    out << "</tbody>\n</table>\n";
-
-    // The histogram: one bar per score while they are few, else bins of equal width, over the
-    // scores from 0 (or the lowest, if below) to the best possible (or the highest, if above).
-    const std::int64_t from = std::min<std::int64_t>(0, group.lowest);
-    const std::int64_t to = std::max<std::int64_t>(group.best, group.highest);
-    const std::int64_t span = to - from + 1;
-    const std::int64_t width = span <= 30 ? 1 : (span + 19) / 20;
-    const std::size_t bins = static_cast<std::size_t>((span + width - 1) / width);
-    std::vector<std::uint64_t> binCounts(bins, 0);
-    for (const auto &[score, count] : group.counts)
-        binCounts[static_cast<std::size_t>((score - from) / width)] += count;
-    const std::uint64_t tallest = *std::max_element(binCounts.begin(), binCounts.end());
-    const std::uint64_t step = AxisStep(tallest);
-    const std::uint64_t top = (tallest + step - 1) / step * step;
-
-    auto binLabel = [&](std::size_t bin) {
-        const std::int64_t low = from + static_cast<std::int64_t>(bin) * width;
-        const std::int64_t high = std::min(low + width - 1, to);
-        return low == high ? std::to_string(low) : std::to_string(low) + "–" + std::to_string(high);
-    };
-
-    constexpr int kWidth = 560, kHeight = 260, kLeft = 72, kRight = 12, kTop = 16, kBottom = 52;
-    const double plotWidth = kWidth - kLeft - kRight;
-    const double plotHeight = kHeight - kTop - kBottom;
-    const double slot = plotWidth / static_cast<double>(bins);
-    const std::string id = "chart" + std::to_string(index + 1);
-
-    out << "<svg class=\"chart\" width=\"" << kWidth << "\" height=\"" << kHeight
-        << "\" viewBox=\"0 0 " << kWidth << ' ' << kHeight << "\" role=\"img\" aria-labelledby=\""
-        << id << "-title " << id << "-desc\">\n<title id=\"" << id
-        << "-title\">Гистограмма баллов: класс " << band << ", " << questions << ", "
-        << Tests(group.tests) << "</title>\n<desc id=\"" << id << "-desc\">";
-    bool first = true;
-    for (std::size_t bin = 0; bin < bins; ++bin) {
-        if (!binCounts[bin])
-            continue;
-        out << (first ? "баллы " : "; баллы ") << binLabel(bin) << ": " << Tests(binCounts[bin]);
-        first = false;
-    }
-    out << (first ? "нет тестов" : "") << ".</desc>\n";
-
-    // Grid and count axis.
-    for (std::uint64_t value = 0; value <= top; value += step) {
-        const double y =
-            kTop + plotHeight -
-            plotHeight * static_cast<double>(value) / static_cast<double>(top ? top : 1);
-        if (value)
-            out << "<line class=\"grid\" x1=\"" << kLeft << "\" y1=\"" << y << "\" x2=\""
-                << kWidth - kRight << "\" y2=\"" << y << "\"/>\n";
-        out << "<text x=\"" << kLeft - 6 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
-            << Grouped(value) << "</text>\n";
-        if (top == 0)
-            break;
-    }
-    // Bars, each with its count above it so that no colour is needed to read them.
-    const std::size_t labelEvery = (bins + 11) / 12;
-    const bool countsFit = static_cast<double>(std::to_string(tallest).size()) * 7.5 <= slot;
-    for (std::size_t bin = 0; bin < bins; ++bin) {
-        const double x = kLeft + slot * static_cast<double>(bin);
-        const double h =
-            top ? plotHeight * static_cast<double>(binCounts[bin]) / static_cast<double>(top) : 0;
-        if (binCounts[bin]) {
-            out << "<rect class=\"bar\" x=\"" << x + slot * 0.1 << "\" y=\""
-                << kTop + plotHeight - h << "\" width=\"" << slot * 0.8 << "\" height=\"" << h
-                << "\"/>\n";
-        }
-        // The count above its bar where it fits; the description holds them all.
-        if (binCounts[bin] && countsFit) {
-            out << "<text x=\"" << x + slot / 2 << "\" y=\"" << kTop + plotHeight - h - 3
-                << "\" text-anchor=\"middle\">" << binCounts[bin] << "</text>\n";
-        }
-        if (bin % labelEvery == 0)
-            out << "<text x=\"" << x + slot / 2 << "\" y=\"" << kTop + plotHeight + 16
-                << "\" text-anchor=\"middle\">" << binLabel(bin) << "</text>\n";
-    }
-    out << "<line class=\"axis\" x1=\"" << kLeft << "\" y1=\"" << kTop + plotHeight << "\" x2=\""
-        << kWidth - kRight << "\" y2=\"" << kTop + plotHeight << "\"/>\n<line class=\"axis\" x1=\""
-        << kLeft << "\" y1=\"" << kTop << "\" x2=\"" << kLeft << "\" y2=\"" << kTop + plotHeight
-        << "\"/>\n<text x=\"" << kLeft + plotWidth / 2 << "\" y=\"" << kHeight - 8
-        << "\" text-anchor=\"middle\">Баллы</text>\n<text transform=\"translate(16 "
-        << kTop + plotHeight / 2 << ") rotate(-90)\" text-anchor=\"middle\">Число тестов</text>\n"
-        << "</svg>\n</div>\n";
+        << "</h3>\n<div class=\"group\">\n";
+    WriteFiguresTable(out, group);
+    Histogram(group).Write(out, "chart" + std::to_string(index + 1),
+                           "Гистограмма баллов: класс " + HtmlText(group.classBand) + ", " +
+                               questions + ", " + Tests(group.tests));
+    out << "</div>\n";
 }
 
 void HtmlReport::WriteTable(std::ostream &out) const

@@ -116,7 +116,19 @@ private:
         return name.starts_with('/') ? name : m_folder + name;
     }
 
+    // The configuration file's bytes; raises ToolError when it cannot be read.
+    std::string ReadFileBytes() const;
     void CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines);
+    // Where each value stands: the count is sought past blank lines, and the lines after it
+    // shift with it.
+    void FindValueLines(const std::vector<std::string> &lines);
+    // The values as the program reads them; false, with the problem, when the question count
+    // is not a number, where the program stops reading.
+    bool ReadValues(Configuration &read);
+    void CheckBlanksAroundNames(const Configuration &read);
+    // Whether the question file and the answer list can both be read.
+    bool CheckBankFiles(const Configuration &read);
+    void CheckQuestionCount(std::int32_t count);
     Presence Look(std::optional<std::size_t> where, const std::string &what,
                   std::string_view cp1251);
     bool CheckReadable(std::optional<std::size_t> where, const std::string &what,
@@ -323,20 +335,18 @@ void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::str
     Fine(where, what + " " + Quoted(cp1251) + ": " + std::string(PictureKindName(byName)));
 }
 
-ExitCode SetupChecker::Run()
+std::string SetupChecker::ReadFileBytes() const
 {
-    std::string bytes;
     try {
-        bytes = ReadWholeFile(m_ini, limits::kConfigurationFileBytes);
+        return ReadWholeFile(m_ini, limits::kConfigurationFileBytes);
     } catch (const ToolError &error) {
         throw ToolError(std::string(error.what()) +
                         "; the program says \"File not found\" at start and loads no bank");
     }
-    const std::vector<std::string> lines = ProgramLines(bytes);
-    CheckFileBytes(bytes, lines);
+}
 
-    // Where each value stands: the count is sought past blank lines, and the lines after it
-    // shift with it.
+void SetupChecker::FindValueLines(const std::vector<std::string> &lines)
+{
     for (std::size_t i = 0; i < 3 && i < lines.size(); ++i)
         m_lineOf[i] = i;
     for (std::size_t i = 3; i < lines.size(); ++i) {
@@ -351,8 +361,10 @@ ExitCode SetupChecker::Run()
             break;
         }
     }
+}
 
-    Configuration read;
+bool SetupChecker::ReadValues(Configuration &read)
+{
     try {
         ReadConfigurationFile(m_ini, read);
     } catch (const InOutError &error) {
@@ -362,12 +374,13 @@ ExitCode SetupChecker::Run()
                 "the question count is not a whole number; the program stops reading there "
                 "with \"" +
                     error.message() + "\" and loads no bank");
-        Flush();
-        m_out << m_problems << (m_problems == 1 ? " problem" : " problems")
-              << " found: no test would run.\n";
-        return ExitCode::Problems;
+        return false;
     }
+    return true;
+}
 
+void SetupChecker::CheckBlanksAroundNames(const Configuration &read)
+{
     const std::string paths[] = {read.QuestionFile,  read.AnswerListFile, read.ResultFile, "",
                                  read.AnimationFile, read.PictureFile};
     for (std::size_t v = 0; v < 6; ++v) {
@@ -376,33 +389,59 @@ ExitCode SetupChecker::Run()
         const unsigned char first = static_cast<unsigned char>(paths[v].front());
         const unsigned char last = static_cast<unsigned char>(paths[v].back());
         if (last == ' ' || last == '\t') {
-            Problem((m_lineOf[v]), "the name " + Quoted(paths[v]) +
-                                       " ends with a blank, which the program keeps as "
-                                       "part of the name");
+            Problem(m_lineOf[v], "the name " + Quoted(paths[v]) +
+                                     " ends with a blank, which the program keeps as "
+                                     "part of the name");
         }
         if (first == ' ' || first == '\t') {
-            Problem((m_lineOf[v]), "the name " + Quoted(paths[v]) +
-                                       " begins with a blank, which the program keeps as "
-                                       "part of the name");
+            Problem(m_lineOf[v], "the name " + Quoted(paths[v]) +
+                                     " begins with a blank, which the program keeps as "
+                                     "part of the name");
         }
     }
+}
 
-    bool bankReadable = CheckReadable((m_lineOf[0]), "question file", read.QuestionFile);
-    if (bankReadable)
-        Fine((m_lineOf[0]), "question file " + Quoted(read.QuestionFile) + " is there");
-    const bool listReadable = CheckReadable((m_lineOf[1]), "answer list", read.AnswerListFile);
+bool SetupChecker::CheckBankFiles(const Configuration &read)
+{
+    const bool questionsReadable = CheckReadable(m_lineOf[0], "question file", read.QuestionFile);
+    if (questionsReadable)
+        Fine(m_lineOf[0], "question file " + Quoted(read.QuestionFile) + " is there");
+    const bool listReadable = CheckReadable(m_lineOf[1], "answer list", read.AnswerListFile);
     if (listReadable)
-        Fine((m_lineOf[1]), "answer list " + Quoted(read.AnswerListFile) + " is there");
-    bankReadable = bankReadable && listReadable;
-    CheckResultsLog((m_lineOf[2]), read.ResultFile);
-    if (read.QuestionCount < 1) {
-        Problem((m_lineOf[3]), "the question count is " + std::to_string(read.QuestionCount) +
-                                   "; a test needs 1 question or more");
+        Fine(m_lineOf[1], "answer list " + Quoted(read.AnswerListFile) + " is there");
+    return questionsReadable && listReadable;
+}
+
+void SetupChecker::CheckQuestionCount(std::int32_t count)
+{
+    if (count < 1) {
+        Problem(m_lineOf[3], "the question count is " + std::to_string(count) +
+                                 "; a test needs 1 question or more");
     } else {
-        Fine((m_lineOf[3]), "question count " + std::to_string(read.QuestionCount));
+        Fine(m_lineOf[3], "question count " + std::to_string(count));
     }
-    CheckPicture((m_lineOf[4]), "animation", read.AnimationFile, true);
-    CheckPicture((m_lineOf[5]), "background picture", read.PictureFile, false);
+}
+
+ExitCode SetupChecker::Run()
+{
+    const std::string bytes = ReadFileBytes();
+    const std::vector<std::string> lines = ProgramLines(bytes);
+    CheckFileBytes(bytes, lines);
+    FindValueLines(lines);
+
+    Configuration read;
+    if (!ReadValues(read)) {
+        Flush();
+        m_out << m_problems << (m_problems == 1 ? " problem" : " problems")
+              << " found: no test would run.\n";
+        return ExitCode::Problems;
+    }
+    CheckBlanksAroundNames(read);
+    const bool bankReadable = CheckBankFiles(read);
+    CheckResultsLog(m_lineOf[2], read.ResultFile);
+    CheckQuestionCount(read.QuestionCount);
+    CheckPicture(m_lineOf[4], "animation", read.AnimationFile, true);
+    CheckPicture(m_lineOf[5], "background picture", read.PictureFile, false);
     CheckBank(read, bankReadable);
     Flush();
 
