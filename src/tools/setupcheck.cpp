@@ -66,6 +66,27 @@ std::vector<std::string_view> EditorLines(std::string_view bytes)
     return lines;
 }
 
+// The number a report's closing line counts ("No problems found.", "1 problem found.",
+// "3 problems found."); nothing for any other line.
+std::optional<std::size_t> ProblemCountOf(std::string_view line)
+{
+    if (line == "No problems found.")
+        return 0;
+    std::size_t count = 0;
+    std::size_t digits = 0;
+    for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+        if (digits == 9)
+            return std::nullopt;
+        count = count * 10 + static_cast<std::size_t>(line[digits] - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const std::string_view rest = line.substr(digits);
+    if (rest != (count == 1 ? " problem found." : " problems found."))
+        return std::nullopt;
+    return count;
+}
+
 // What a name is, for the file system, before it is opened.
 enum class Presence { Missing, NotRegular, Regular };
 
@@ -286,11 +307,21 @@ void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)
     }
     Flush();
     m_out << "The bank, " << questions << " with " << answers << ", as \"check\" sees it:\n";
-    std::istringstream lines(report.str());
-    for (std::string line; std::getline(lines, line);)
+    std::vector<std::string> lines;
+    std::istringstream text(report.str());
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    // The bank's own count would stand beside the room's, which already holds it: the report
+    // ends with one count, for the whole room.
+    std::optional<std::size_t> bankProblems;
+    if (!lines.empty())
+        bankProblems = ProblemCountOf(lines.back());
+    if (bankProblems)
+        lines.pop_back();
+    for (const std::string &line : lines)
         m_out << "  " << line << "\n";
     if (code != ExitCode::Fine)
-        ++m_problems;
+        m_problems += std::max<std::size_t>(bankProblems.value_or(1), 1);
 }
 
 void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::string &what,

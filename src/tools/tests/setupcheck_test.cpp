@@ -159,6 +159,36 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
     }
 }
 
+// The bank's report sits inside the room's; only the room's count closes the report, and it
+// holds the bank's problems as well as the room's own.
+TEST(SetupCheck, OneCountAtTheEnd)
+{
+    const struct {
+        const char *room;
+        std::string picture;
+        std::string count;
+        std::string lastLine;
+    } rows[] = {
+        {"a good room", "fon.bmp", "4",
+         "No problems found: a pupil's test would run and be recorded.\n"},
+        {"a test too long for two bands", "fon.bmp", "5", "2 problems found.\n"},
+        {"too long for two bands, and no picture", "none.bmp", "5", "3 problems found.\n"},
+        {"no picture, a good bank", "none.bmp", "4", "1 problem found.\n"},
+    };
+    for (const auto &row : rows) {
+        Room room;
+        const ToolRun run = room.Check(Room::Ini("Ответы.txt", row.count, row.picture));
+        std::size_t counts = 0;
+        for (std::size_t at = 0; (at = run.out.find(" found", at)) != std::string::npos; ++at)
+            ++counts;
+        EXPECT_EQ(counts, 1u) << row.room << "\n" << run.out;
+        ASSERT_GE(run.out.size(), row.lastLine.size()) << row.room;
+        EXPECT_EQ(run.out.substr(run.out.size() - row.lastLine.size()), row.lastLine)
+            << row.room << "\n"
+            << run.out;
+    }
+}
+
 TEST(SetupCheck, FilesThatCannotBeUsed)
 {
     if (::geteuid() == 0)
