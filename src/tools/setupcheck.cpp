@@ -29,17 +29,27 @@ bool HasEightBit(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// A name for the terminal, in quotes, line ends and tabs spelt out.
+// A name for the terminal, in quotes, line ends, tabs and other control bytes spelt out, so
+// that a stray byte shows where it is instead of acting on the terminal.
 std::string Shown(std::string_view utf8)
 {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown = "\"";
     for (char c : utf8) {
-        if (c == '\n')
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
             shown += "\\n";
-        else if (c == '\t')
+        } else if (c == '\t') {
             shown += "\\t";
-        else
+        } else if (c == '\0') {
+            shown += "\\0";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        } else {
             shown += c;
+        }
     }
     return shown + "\"";
 }
@@ -47,6 +57,37 @@ std::string Shown(std::string_view utf8)
 std::string Quoted(std::string_view cp1251)
 {
     return Shown(FileSystemPath(cp1251));
+}
+
+// A configuration file saved as UTF-16 ("Unicode" in Notepad), which the program reads a byte a
+// character like any other.
+struct Utf16 {
+    const char *order;   // "LE" or "BE"
+    const char *marked;  // the byte order mark's bytes, or nullptr without one
+    const char *notepad; // what Notepad calls it
+};
+
+std::optional<Utf16> Utf16Of(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE"))
+        return Utf16{"LE", "FF FE", "Unicode"};
+    if (bytes.starts_with("\xFE\xFF"))
+        return Utf16{"BE", "FE FF", "Unicode big endian"};
+    // Without a mark: a name's ASCII letters come with a NUL byte each, on the same side.
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 16) & ~std::size_t(1);
+    if (n < 4)
+        return std::nullopt;
+    bool lowFirst = true;
+    bool highFirst = true;
+    for (std::size_t i = 0; i < n; i += 2) {
+        lowFirst = lowFirst && bytes[i] != '\0' && bytes[i + 1] == '\0';
+        highFirst = highFirst && bytes[i] == '\0' && bytes[i + 1] != '\0';
+    }
+    if (lowFirst)
+        return Utf16{"LE", nullptr, "Unicode"};
+    if (highFirst)
+        return Utf16{"BE", nullptr, "Unicode big endian"};
+    return std::nullopt;
 }
 
 // The lines as an editor shows them, ended by CR LF, LF or CR.
@@ -139,7 +180,11 @@ private:
 
     // The configuration file's bytes; raises ToolError when it cannot be read.
     std::string ReadFileBytes() const;
-    void CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines);
+    // False when the file is in an encoding whose values the program cannot take at all.
+    bool CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines);
+    // Whether a name holds a NUL byte, which ends a name for the system: the program's opener
+    // refuses it as "File not found". Reports it as the problem of `what`.
+    bool HasNul(std::optional<std::size_t> where, const std::string &what, std::string_view cp1251);
     // Where each value stands: the count is sought past blank lines, and the lines after it
     // shift with it.
     void FindValueLines(const std::vector<std::string> &lines);
@@ -167,8 +212,20 @@ private:
     std::vector<Finding> m_findings;
 };
 
-void SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines)
+bool SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines)
 {
+    if (const std::optional<Utf16> utf16 = Utf16Of(bytes)) {
+        Problem(0, std::string("the file is saved as UTF-16 ") + utf16->order + " (\"" +
+                       utf16->notepad + "\" in Notepad) " +
+                       (utf16->marked
+                            ? std::string("with a byte order mark (bytes ") + utf16->marked + ")"
+                            : std::string("without a byte order mark")) +
+                       "; the program reads one byte a character, "
+                       "so every name holds NUL bytes or the mark and names no file: it says "
+                       "\"File not found\" and loads no bank. Save the file as Windows-1251 "
+                       "(\"ANSI\")");
+        return false;
+    }
     if (bytes.starts_with(kUtf8Bom)) {
         Problem(0, "the file begins with a UTF-8 byte order mark (bytes EF BB BF); the "
                    "program takes it as the start of the question file's name. Save the "
@@ -197,6 +254,21 @@ void SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std:
                            Quoted(line) + ". Save the file as Windows-1251 (\"ANSI\")");
         }
     }
+    return true;
+}
+
+bool SetupChecker::HasNul(std::optional<std::size_t> where, const std::string &what,
+                          std::string_view cp1251)
+{
+    const std::size_t at = cp1251.find('\0');
+    if (at == std::string_view::npos)
+        return false;
+    Problem(where, what + " " + Quoted(cp1251) + ": the line holds a NUL byte at column " +
+                       std::to_string(at + 1) +
+                       "; a name with a NUL names no file, and the program says \"File not "
+                       "found\" for it. Delete the byte in an editor that shows it, or write "
+                       "the line again");
+    return true;
 }
 
 Presence SetupChecker::Look(std::optional<std::size_t> where, const std::string &what,
@@ -222,7 +294,7 @@ bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::st
                              : "the file has no line for the " + what);
         return false;
     }
-    if (Look(where, what, cp1251) != Presence::Regular)
+    if (HasNul(where, what, cp1251) || Look(where, what, cp1251) != Presence::Regular)
         return false;
     try {
         OpenRegularFile(Resolved(cp1251), OpenFor::Reading);
@@ -368,6 +440,21 @@ void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::str
 
 std::string SetupChecker::ReadFileBytes() const
 {
+    // Opened first as the program opens it, so that the message foretold is the program's own:
+    // "File not found", or "File access denied" for a folder, a device or a FIFO.
+    try {
+        OpenRegularFile(m_ini, OpenFor::Reading, limits::kConfigurationFileBytes);
+    } catch (const FileError &error) {
+        std::string text =
+            "cannot read " + m_ini + ": " +
+            (error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError())) +
+            "; the program says \"" + error.message() + "\" at start and loads no bank";
+        if (error.kind() == FileKind::Folder)
+            text += ". To check a class folder, name its tavelin.ini";
+        throw ToolError(text);
+    } catch (const FileTooLargeError &) {
+        // Worded below, as the tools word a file too large.
+    }
     try {
         return ReadWholeFile(m_ini, limits::kConfigurationFileBytes);
     } catch (const ToolError &error) {
@@ -457,7 +544,12 @@ ExitCode SetupChecker::Run()
 {
     const std::string bytes = ReadFileBytes();
     const std::vector<std::string> lines = ProgramLines(bytes);
-    CheckFileBytes(bytes, lines);
+    if (!CheckFileBytes(bytes, lines)) {
+        Flush();
+        m_out << m_problems << (m_problems == 1 ? " problem" : " problems")
+              << " found: no test would run.\n";
+        return ExitCode::Problems;
+    }
     FindValueLines(lines);
 
     Configuration read;
@@ -469,7 +561,8 @@ ExitCode SetupChecker::Run()
     }
     CheckBlanksAroundNames(read);
     const bool bankReadable = CheckBankFiles(read);
-    CheckResultsLog(m_lineOf[2], read.ResultFile);
+    if (!HasNul(m_lineOf[2], "results log", read.ResultFile))
+        CheckResultsLog(m_lineOf[2], read.ResultFile);
     CheckQuestionCount(read.QuestionCount);
     CheckPicture(m_lineOf[4], "animation", read.AnimationFile, true);
     CheckPicture(m_lineOf[5], "background picture", read.PictureFile, false);

@@ -77,9 +77,20 @@ TEST(SetupCheck, AGoodRoomPasses)
 
 // The mistakes teachers make in the configuration file, each with the exact bytes and what the
 // check says about it. Every one ends with exit code 1.
+// Bytes as Notepad saves text as "Unicode" (UTF-16 LE) or "Unicode big endian": the mark, then
+// two bytes a character. The text here is ASCII.
+std::string Utf16Text(const std::string &ascii, bool bigEndian, bool marked = true)
+{
+    std::string bytes = marked ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : ascii)
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+}
+
 TEST(SetupCheck, TeacherMistakesInTheConfiguration)
 {
     const std::string good = Room::Ini();
+    const std::string ascii = Room::Ini("answers.txt");
     std::string lfOnly = good;
     for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;)
         lfOnly.erase(at, 1);
@@ -107,6 +118,30 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
          {"line 2: the name \"Ответы.txt \" ends with a blank, which the program keeps",
           "line 2: answer list \"Ответы.txt \" is not there (No such file or directory)",
           "the program loads no bank (\"Банк вопросов не загружен\" at \"Начать\")"}},
+        {"saved as \"Unicode\"",
+         Utf16Text(ascii, false),
+         {"line 1: the file is saved as UTF-16 LE (\"Unicode\" in Notepad) with a byte order "
+          "mark (bytes FF FE); the program reads one byte a character, so every name holds NUL "
+          "bytes or the mark and names no file: it says \"File not found\" and loads no bank. "
+          "Save the file as Windows-1251 (\"ANSI\")\n1 problem found: no test would run.\n"}},
+        {"saved as \"Unicode big endian\"",
+         Utf16Text(ascii, true),
+         {"line 1: the file is saved as UTF-16 BE (\"Unicode big endian\" in Notepad) with a "
+          "byte order mark (bytes FE FF);",
+          "\n1 problem found: no test would run.\n"}},
+        {"UTF-16 without its mark",
+         Utf16Text(ascii, false, false),
+         {"line 1: the file is saved as UTF-16 LE (\"Unicode\" in Notepad) without a byte "
+          "order mark;",
+          "\n1 problem found: no test would run.\n"}},
+        {"a NUL byte at the end of the first line",
+         std::string("bank.txt\0", 9) + good.substr(8),
+         {"line 1: question file \"bank.txt\\0\": the line holds a NUL byte at column 9; a "
+          "name with a NUL names no file, and the program says \"File not found\" for it",
+          "the program loads no bank"}},
+        {"a NUL byte inside the results log's name",
+         Room::Ini().replace(Room::Ini().find("log.txt"), 7, std::string("lo\0g.txt", 8)),
+         {"line 3: results log \"lo\\0g.txt\": the line holds a NUL byte at column 3;"}},
         {"a missing answer list",
          Room::Ini("answers.txt"),
          {"line 2: answer list \"answers.txt\" is not there"}},
@@ -156,6 +191,8 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
                 << run.out;
         }
         EXPECT_EQ(run.out.find("No problems found:"), std::string::npos) << row.mistake;
+        // A stray byte is spelt out, never sent to the terminal as it is.
+        EXPECT_EQ(run.out.find('\0'), std::string::npos) << row.mistake;
     }
 }
 
@@ -275,6 +312,31 @@ TEST(SetupCheck, AMissingConfigurationFileStopsTheCheck)
     EXPECT_NE(run.err.find("the program says \"File not found\" at start and loads no bank"),
               std::string::npos)
         << run.err;
+}
+
+// The program's opener refuses anything that is no regular file as "File access denied"; the
+// check foretells that, not "File not found".
+TEST(SetupCheck, AConfigurationFileThatIsNoFile)
+{
+    TempDir dir;
+    ::mkdir(dir.File("7a").c_str(), 0755);
+    ::mkfifo(dir.File("fifo.ini").c_str(), 0644);
+    const struct {
+        std::string path;
+        std::string says;
+    } rows[] = {
+        {dir.File("7a"), "it is a folder; the program says \"File access denied\" at start and "
+                         "loads no bank. To check a class folder, name its tavelin.ini"},
+        {"/dev/null", "it is a device, not a file; the program says \"File access denied\""},
+        {dir.File("fifo.ini"), "it is a FIFO (named pipe), not a file; the program says \"File "
+                               "access denied\""},
+    };
+    for (const auto &row : rows) {
+        const ToolRun run = ToolRun::Bank({"check-config", row.path});
+        EXPECT_EQ(run.code, 2) << row.path;
+        EXPECT_NE(run.err.find("cannot read " + row.path + ": " + row.says), std::string::npos)
+            << run.err;
+    }
 }
 
 TEST(SetupCheck, PictureKindsByTheirFirstBytes)
