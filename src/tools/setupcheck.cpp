@@ -13,9 +13,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <dirent.h>
+#include <grp.h>
+#include <memory>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tavelin::tools {
@@ -128,6 +134,128 @@ std::optional<std::size_t> ProblemCountOf(std::string_view line)
     return count;
 }
 
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+// A whole number of ASCII digits, as a spreadsheet writes a number cell.
+std::optional<long> WholeNumber(std::string_view cell)
+{
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '"'))
+        cell.remove_prefix(1);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '"'))
+        cell.remove_suffix(1);
+    if (cell.empty() || cell.size() > 9)
+        return std::nullopt;
+    long value = 0;
+    for (char c : cell) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool HasText(std::string_view cell)
+{
+    return cell.find_first_not_of(" \"") != std::string_view::npos;
+}
+
+// What a file beside tavelin.ini gives away when a pupil opens it.
+enum class Giveaway { None, QuestionSource, AnswerKey, Workbook };
+
+// A file's first bytes as text a spreadsheet or an editor saved, told apart by its rows: a bank's
+// plain source ("section<TAB>answer<TAB>text", as `pack` reads it, also with ";" or "," from a
+// CSV export) or a plain answer key ("question<TAB>answer"). Told only when such rows are at
+// least half of the rows that hold anything, so that a note with a number in it is no key.
+Giveaway GiveawayOfText(std::string bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || Utf16Of(bytes)) {
+        // UTF-16 ("Unicode text"): the digits, separators and line ends are its ASCII bytes.
+        std::erase(bytes, '\0');
+        bytes.erase(0, 2 * (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")));
+    }
+    std::size_t rows = 0;
+    std::size_t sourceRows = 0;
+    std::size_t keyRows = 0;
+    for (std::string_view line : EditorLines(bytes)) {
+        const std::size_t start = line.find_first_not_of(" \"");
+        if (start == std::string_view::npos || line[start] == '#')
+            continue;
+        const char separator = line.find('\t') != std::string_view::npos  ? '\t'
+                               : line.find(';') != std::string_view::npos ? ';'
+                                                                          : ',';
+        std::vector<std::string_view> cells;
+        for (std::size_t from = 0;;) {
+            const std::size_t end = line.find(separator, from);
+            cells.push_back(line.substr(from, end - from));
+            if (end == std::string_view::npos)
+                break;
+            from = end + 1;
+        }
+        while (!cells.empty() && !HasText(cells.back()))
+            cells.pop_back();
+        if (cells.empty())
+            continue;
+        ++rows;
+        const std::optional<long> first = WholeNumber(cells[0]);
+        if (cells.size() >= 3 && first && *first >= 1 && *first <= 6 && WholeNumber(cells[1]) &&
+            HasText(cells[2]))
+            ++sourceRows;
+        else if (cells.size() == 2 && first && HasText(cells[1]))
+            ++keyRows;
+    }
+    if (sourceRows > 0 && 2 * sourceRows >= rows)
+        return Giveaway::QuestionSource;
+    if (keyRows > 0 && 2 * (keyRows + sourceRows) >= rows)
+        return Giveaway::AnswerKey;
+    return Giveaway::None;
+}
+
+// File systems whose permission bits say nothing about who may read a file: Windows shares and
+// disks, where every file shows one mode the mount chose.
+bool KeepsNoReaders(const std::string &folder)
+{
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x4d44:     // FAT
+    case 0x2011BAB0: // exFAT
+    case 0x5346544e: // NTFS
+    case 0x65735546: // FUSE, as NTFS is mounted by ntfs-3g
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Who else than the file's owner may read it, in words; empty when no one.
+std::string OtherReaders(const struct stat &info, bool keepsNoReaders)
+{
+    if (keepsNoReaders)
+        return "this folder's file system does not say who may read a file, so every pupil who "
+               "opens the folder can";
+    if (info.st_mode & S_IROTH)
+        return "every user of this computer can read it";
+    if (info.st_mode & S_IRGRP) {
+        // A group of the owner's own name is the owner alone, as a new user's group is.
+        const struct group *group = ::getgrgid(info.st_gid);
+        const struct passwd *owner = ::getpwuid(info.st_uid);
+        const std::string groupName = group ? group->gr_name : std::to_string(info.st_gid);
+        if (!owner || groupName != owner->pw_name)
+            return "the members of group " + groupName + " can read it";
+    }
+    return {};
+}
+
 // What a name is, for the file system, before it is opened.
 enum class Presence { Missing, NotRegular, Regular };
 
@@ -203,12 +331,21 @@ private:
     void CheckBank(const Configuration &read, bool filesReadable);
     void CheckPicture(std::optional<std::size_t> where, const std::string &what,
                       std::string_view cp1251, bool gifOnly);
+    // Files beside tavelin.ini that would give a pupil the right answers: the bank's plain
+    // source, a plain answer key, a workbook.
+    void CheckGiveaways(const Configuration &read);
+    void Warning(const std::string &text)
+    {
+        m_findings.push_back({kNoLine, m_ini + ": warning: " + text});
+        ++m_warnings;
+    }
 
     std::string m_ini;
     std::string m_folder; // with its final slash; empty for the current folder
     std::ostream &m_out;
     std::array<std::optional<std::size_t>, 6> m_lineOf{}; // each value's line (0-based)
     std::size_t m_problems = 0;
+    std::size_t m_warnings = 0;
     std::vector<Finding> m_findings;
 };
 
@@ -438,6 +575,64 @@ void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::str
     Fine(where, what + " " + Quoted(cp1251) + ": " + std::string(PictureKindName(byName)));
 }
 
+void SetupChecker::CheckGiveaways(const Configuration &read)
+{
+    const std::string folder = m_folder.empty() ? "." : m_folder;
+    // The program's own files are there on purpose; they are the same files by any name.
+    std::vector<std::pair<dev_t, ino_t>> used;
+    for (const std::string &name :
+         {m_ini, Resolved(read.QuestionFile), Resolved(read.AnswerListFile),
+          Resolved(read.ResultFile), Resolved(read.AnimationFile), Resolved(read.PictureFile)}) {
+        struct stat info {};
+        if (::stat(name.c_str(), &info) == 0)
+            used.emplace_back(info.st_dev, info.st_ino);
+    }
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const struct dirent *entry = ::readdir(dir.get()))
+        names.emplace_back(entry->d_name);
+    std::sort(names.begin(), names.end());
+    const bool keepsNoReaders = KeepsNoReaders(folder);
+    for (const std::string &name : names) {
+        const std::size_t dot = name.rfind('.');
+        const std::string extension =
+            dot == std::string::npos || dot == 0 ? "" : LowerAscii(name.substr(dot + 1));
+        const bool workbook = extension == "ods" || extension == "xlsx";
+        if (!workbook && extension != "tsv" && extension != "csv" && extension != "txt")
+            continue;
+        const std::string path = m_folder + name;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            std::find(used.begin(), used.end(), std::pair(info.st_dev, info.st_ino)) != used.end())
+            continue;
+        const std::string readers = OtherReaders(info, keepsNoReaders);
+        if (readers.empty())
+            continue;
+        Giveaway giveaway = workbook ? Giveaway::Workbook : Giveaway::None;
+        if (!workbook) {
+            try {
+                giveaway = GiveawayOfText(InputFile(path).Read(64 * 1024));
+            } catch (const Error &) {
+                continue; // what cannot be read here tells nothing
+            }
+        }
+        const char *what = giveaway == Giveaway::QuestionSource ? "a bank's plain source, "
+                                                                  "with the right answer of "
+                                                                  "every question"
+                           : giveaway == Giveaway::AnswerKey    ? "a plain answer key"
+                           : giveaway == Giveaway::Workbook
+                               ? "a workbook, where a bank's source and its answers are kept"
+                               : nullptr;
+        if (!what)
+            continue;
+        Warning(Shown(name) + " in the class folder is " + what + ", and " + readers +
+                ". Move it out of the class folder (the program needs only the files "
+                "tavelin.ini names)");
+    }
+}
+
 std::string SetupChecker::ReadFileBytes() const
 {
     // Opened first as the program opens it, so that the message foretold is the program's own:
@@ -567,13 +762,23 @@ ExitCode SetupChecker::Run()
     CheckPicture(m_lineOf[4], "animation", read.AnimationFile, true);
     CheckPicture(m_lineOf[5], "background picture", read.PictureFile, false);
     CheckBank(read, bankReadable);
+    CheckGiveaways(read);
     Flush();
 
+    // A warning stops no test, so it leaves the exit status alone; the last line still tells it.
+    const std::string warnings =
+        std::to_string(m_warnings) + (m_warnings == 1 ? " warning" : " warnings");
     if (m_problems == 0) {
-        m_out << "No problems found: a pupil's test would run and be recorded.\n";
+        m_out << "No problems found: a pupil's test would run and be recorded.";
+        if (m_warnings > 0)
+            m_out << " But " << warnings << ": a pupil could read the answers.";
+        m_out << "\n";
         return ExitCode::Fine;
     }
-    m_out << m_problems << (m_problems == 1 ? " problem" : " problems") << " found.\n";
+    m_out << m_problems << (m_problems == 1 ? " problem" : " problems") << " found";
+    if (m_warnings > 0)
+        m_out << ", and " << warnings;
+    m_out << ".\n";
     return ExitCode::Problems;
 }
 

@@ -226,6 +226,93 @@ TEST(SetupCheck, OneCountAtTheEnd)
     }
 }
 
+// A bank's source saved from LibreOffice Calc as the teacher saves it, byte for byte: tab-separated
+// UTF-8 text, CSV with semicolons, and "Unicode text" (UTF-16 LE with its mark).
+const std::string kCalcTsv = "\"# section\"\t\"answer\"\t\"text\"\n"
+                             "1\t3\t\"Сколько будет 2 + 2?\"\n"
+                             "2\t1\t\"Столица \"\"России\"\"?\"\n";
+const std::string kCalcCsv = "\"# section\";\"answer\";\"text\"\n"
+                             "1;3;\"Сколько будет 2 + 2?\"\n"
+                             "2;1;\"Столица \"\"России\"\"?\"\n";
+const std::string kCalcUnicode(
+    "\377\376\"\0#\0 "
+    "\0s\0e\0c\0t\0i\0o\0n\0\"\0\t\0\"\0a\0n\0s\0w\0e\0r\0\"\0\t\0\"\0t\0e\0x\0t\0\"\0\n\0"
+    "1\0\t\0\063\0\t\0\"\0!\4:\4>\4;\4L\4:\4>\4 \0\061\4C\4\064\4\065\4B\4 \0\062\0 \0+\0 "
+    "\0\062\0?\0\"\0\n\0"
+    "2\0\t\0\061\0\t\0\"\0!\4B\4>\4;\48\4F\4\060\4 \0\"\0\"\0 \4>\4A\4A\48\48\4\"\0\"\0?\0\"\0\n\0",
+    164);
+
+// Files a teacher leaves in the class folder beside tavelin.ini: the check warns about those
+// that give a pupil the answers and that someone else than the teacher can read, and only those.
+TEST(SetupCheck, WarnsOfAnswersInTheClassFolder)
+{
+    const struct {
+        const char *file;
+        std::string bytes;
+        mode_t mode;
+        const char *warning; // nullptr: no warning
+    } rows[] = {
+        {"bank.tsv", kCalcTsv, 0644,
+         "a bank's plain source, with the right answer of every question"},
+        {"bank.csv", kCalcCsv, 0644, "a bank's plain source"},
+        {"Банк.txt", kCalcUnicode, 0644, "a bank's plain source"},
+        {"Ключ.CSV", "1;3\r\n2;1\r\n3;7\r\n", 0644, "a plain answer key"},
+        {"bank.xlsx", std::string("PK\3\4\24\0\10\10\10\0", 12), 0644,
+         "a workbook, where a bank's source and its answers are kept"},
+        {"bank.ods", std::string("PK\3\4\24\0\0\10\0\0", 12), 0604, "a workbook"},
+        // Only the teacher can read it.
+        {"bank.tsv", kCalcTsv, 0600, nullptr},
+        // Text that is no source or key.
+        {"notes.txt", "Урок 5: принести тетради\n1. Дроби\n2. Проценты, задачи\n", 0644, nullptr},
+        // A kind of file the check does not open.
+        {"bank.tsv.bak", kCalcTsv, 0644, nullptr},
+    };
+    for (const auto &row : rows) {
+        Room room;
+        room.dir.Write(row.file, row.bytes);
+        ::chmod(room.dir.File(row.file).c_str(), row.mode);
+        const ToolRun run = room.Check(Room::Ini());
+        // A warning stops no test.
+        EXPECT_EQ(run.code, 0) << row.file << "\n" << run.out;
+        if (!row.warning) {
+            EXPECT_EQ(run.out.find("warning"), std::string::npos) << row.file << "\n" << run.out;
+            continue;
+        }
+        const std::string warning =
+            room.ini + ": warning: \"" + row.file + "\" in the class folder is " + row.warning;
+        EXPECT_NE(run.out.find(warning), std::string::npos) << warning << "\nin\n" << run.out;
+        EXPECT_NE(run.out.find("can read it. Move it out of the class folder (the program needs "
+                               "only the files tavelin.ini names)\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("\nNo problems found: a pupil's test would run and be recorded. But "
+                               "1 warning: a pupil could read the answers.\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+// The program's own files are never taken for a giveaway, whatever their names, and a room with
+// problems counts its warnings on the same last line.
+TEST(SetupCheck, WarningsBesideProblems)
+{
+    Room room;
+    room.dir.Write("bank.tsv", kCalcTsv);
+    room.dir.Write("key.tsv", "1\t3\n2\t1\n");
+    // A results log named like a source is still the log.
+    room.dir.Write("log.csv", "");
+    std::string ini = Room::Ini("Ответы.txt", "4", "none.bmp");
+    ini.replace(ini.find("log.txt"), 7, "log.csv");
+    const ToolRun run = room.Check(ini);
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("warning: \"bank.tsv\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("warning: \"key.tsv\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("warning: \"log.csv\""), std::string::npos) << run.out;
+    const std::string last = "\n1 problem found, and 2 warnings.\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), last.size())), last)
+        << run.out;
+}
+
 TEST(SetupCheck, FilesThatCannotBeUsed)
 {
     if (::geteuid() == 0)
