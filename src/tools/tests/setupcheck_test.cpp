@@ -299,6 +299,8 @@ TEST(SetupCheck, WarningsBesideProblems)
     Room room;
     room.dir.Write("bank.tsv", kCalcTsv);
     room.dir.Write("key.tsv", "1\t3\n2\t1\n");
+    for (const char *file : {"bank.tsv", "key.tsv"})
+        ::chmod(room.dir.File(file).c_str(), 0644);
     // A results log named like a source is still the log.
     room.dir.Write("log.csv", "");
     std::string ini = Room::Ini("Ответы.txt", "4", "none.bmp");
