@@ -1,6 +1,7 @@
 #include "bankfixture.h"
 #include "cp1251.h"
 #include "ioerror.h"
+#include "openfile.h"
 #include "resultrecord.h"
 #include "setupcheck.h"
 #include "tempdir.h"
@@ -85,6 +86,20 @@ std::string Utf16Text(const std::string &ascii, bool bigEndian, bool marked = tr
     for (char c : ascii)
         bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
     return bytes;
+}
+
+// A name with a NUL byte names no file: the program's opener says "File not found" for it, as
+// the check tells the teacher.
+TEST(SetupCheck, TheProgramFindsNoFileWhoseNameHoldsANul)
+{
+    Room room;
+    std::string programSays;
+    try {
+        OpenRegularFile(room.dir.File(std::string("bank.txt\0", 9)), OpenFor::Reading);
+    } catch (const InOutError &error) {
+        programSays = error.message();
+    }
+    EXPECT_EQ(programSays, "File not found");
 }
 
 TEST(SetupCheck, TeacherMistakesInTheConfiguration)
@@ -421,6 +436,14 @@ TEST(SetupCheck, AConfigurationFileThatIsNoFile)
                                "access denied\""},
     };
     for (const auto &row : rows) {
+        // What the program's opener says, which the check foretells.
+        std::string programSays;
+        try {
+            OpenRegularFile(row.path, OpenFor::Reading);
+        } catch (const InOutError &error) {
+            programSays = error.message();
+        }
+        EXPECT_EQ(programSays, "File access denied") << row.path;
         const ToolRun run = ToolRun::Bank({"check-config", row.path});
         EXPECT_EQ(run.code, 2) << row.path;
         EXPECT_NE(run.err.find("cannot read " + row.path + ": " + row.says), std::string::npos)
