@@ -242,7 +242,7 @@ std::string OtherReaders(const struct stat &info, bool keepsNoReaders)
 {
     if (keepsNoReaders)
         return "this folder's file system does not say who may read a file, so every pupil who "
-               "opens the folder can";
+               "opens the folder can read it";
     if (info.st_mode & S_IROTH)
         return "every user of this computer can read it";
     if (info.st_mode & S_IRGRP) {
