@@ -13,9 +13,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <dirent.h>
+#include <grp.h>
+#include <memory>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tavelin::tools {
@@ -29,17 +35,27 @@ bool HasEightBit(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// A name for the terminal, in quotes, line ends and tabs spelt out.
+// A name for the terminal, in quotes, line ends, tabs and other control bytes spelt out, so
+// that a stray byte shows where it is instead of acting on the terminal.
 std::string Shown(std::string_view utf8)
 {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown = "\"";
     for (char c : utf8) {
-        if (c == '\n')
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
             shown += "\\n";
-        else if (c == '\t')
+        } else if (c == '\t') {
             shown += "\\t";
-        else
+        } else if (c == '\0') {
+            shown += "\\0";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        } else {
             shown += c;
+        }
     }
     return shown + "\"";
 }
@@ -47,6 +63,37 @@ std::string Shown(std::string_view utf8)
 std::string Quoted(std::string_view cp1251)
 {
     return Shown(FileSystemPath(cp1251));
+}
+
+// A configuration file saved as UTF-16 ("Unicode" in Notepad), which the program reads a byte a
+// character like any other.
+struct Utf16 {
+    const char *order;   // "LE" or "BE"
+    const char *marked;  // the byte order mark's bytes, or nullptr without one
+    const char *notepad; // what Notepad calls it
+};
+
+std::optional<Utf16> Utf16Of(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE"))
+        return Utf16{"LE", "FF FE", "Unicode"};
+    if (bytes.starts_with("\xFE\xFF"))
+        return Utf16{"BE", "FE FF", "Unicode big endian"};
+    // Without a mark: a name's ASCII letters come with a NUL byte each, on the same side.
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 16) & ~std::size_t(1);
+    if (n < 4)
+        return std::nullopt;
+    bool lowFirst = true;
+    bool highFirst = true;
+    for (std::size_t i = 0; i < n; i += 2) {
+        lowFirst = lowFirst && bytes[i] != '\0' && bytes[i + 1] == '\0';
+        highFirst = highFirst && bytes[i] == '\0' && bytes[i + 1] != '\0';
+    }
+    if (lowFirst)
+        return Utf16{"LE", nullptr, "Unicode"};
+    if (highFirst)
+        return Utf16{"BE", nullptr, "Unicode big endian"};
+    return std::nullopt;
 }
 
 // The lines as an editor shows them, ended by CR LF, LF or CR.
@@ -64,6 +111,149 @@ std::vector<std::string_view> EditorLines(std::string_view bytes)
         start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
     }
     return lines;
+}
+
+// The number a report's closing line counts ("No problems found.", "1 problem found.",
+// "3 problems found."); nothing for any other line.
+std::optional<std::size_t> ProblemCountOf(std::string_view line)
+{
+    if (line == "No problems found.")
+        return 0;
+    std::size_t count = 0;
+    std::size_t digits = 0;
+    for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+        if (digits == 9)
+            return std::nullopt;
+        count = count * 10 + static_cast<std::size_t>(line[digits] - '0');
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const std::string_view rest = line.substr(digits);
+    if (rest != (count == 1 ? " problem found." : " problems found."))
+        return std::nullopt;
+    return count;
+}
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+// A whole number of ASCII digits, as a spreadsheet writes a number cell.
+std::optional<long> WholeNumber(std::string_view cell)
+{
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '"'))
+        cell.remove_prefix(1);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '"'))
+        cell.remove_suffix(1);
+    if (cell.empty() || cell.size() > 9)
+        return std::nullopt;
+    long value = 0;
+    for (char c : cell) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool HasText(std::string_view cell)
+{
+    return cell.find_first_not_of(" \"") != std::string_view::npos;
+}
+
+// What a file beside tavelin.ini gives away when a pupil opens it.
+enum class Giveaway { None, QuestionSource, AnswerKey, Workbook };
+
+// A file's first bytes as text a spreadsheet or an editor saved, told apart by its rows: a bank's
+// plain source ("section<TAB>answer<TAB>text", as `pack` reads it, also with ";" or "," from a
+// CSV export) or a plain answer key ("question<TAB>answer"). Told only when such rows are at
+// least half of the rows that hold anything, so that a note with a number in it is no key.
+Giveaway GiveawayOfText(std::string bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || Utf16Of(bytes)) {
+        // UTF-16 ("Unicode text"): the digits, separators and line ends are its ASCII bytes.
+        std::erase(bytes, '\0');
+        bytes.erase(0, 2 * (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")));
+    }
+    std::size_t rows = 0;
+    std::size_t sourceRows = 0;
+    std::size_t keyRows = 0;
+    for (std::string_view line : EditorLines(bytes)) {
+        const std::size_t start = line.find_first_not_of(" \"");
+        if (start == std::string_view::npos || line[start] == '#')
+            continue;
+        const char separator = line.find('\t') != std::string_view::npos  ? '\t'
+                               : line.find(';') != std::string_view::npos ? ';'
+                                                                          : ',';
+        std::vector<std::string_view> cells;
+        for (std::size_t from = 0;;) {
+            const std::size_t end = line.find(separator, from);
+            cells.push_back(line.substr(from, end - from));
+            if (end == std::string_view::npos)
+                break;
+            from = end + 1;
+        }
+        while (!cells.empty() && !HasText(cells.back()))
+            cells.pop_back();
+        if (cells.empty())
+            continue;
+        ++rows;
+        const std::optional<long> first = WholeNumber(cells[0]);
+        if (cells.size() >= 3 && first && *first >= 1 && *first <= 6 && WholeNumber(cells[1]) &&
+            HasText(cells[2]))
+            ++sourceRows;
+        else if (cells.size() == 2 && first && HasText(cells[1]))
+            ++keyRows;
+    }
+    if (sourceRows > 0 && 2 * sourceRows >= rows)
+        return Giveaway::QuestionSource;
+    if (keyRows > 0 && 2 * (keyRows + sourceRows) >= rows)
+        return Giveaway::AnswerKey;
+    return Giveaway::None;
+}
+
+// File systems whose permission bits say nothing about who may read a file: Windows shares and
+// disks, where every file shows one mode the mount chose.
+bool KeepsNoReaders(const std::string &folder)
+{
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x4d44:     // FAT
+    case 0x2011BAB0: // exFAT
+    case 0x5346544e: // NTFS
+    case 0x65735546: // FUSE, as NTFS is mounted by ntfs-3g
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Who else than the file's owner may read it, in words; empty when no one.
+std::string OtherReaders(const struct stat &info, bool keepsNoReaders)
+{
+    if (keepsNoReaders)
+        return "this folder's file system does not say who may read a file, so every pupil who "
+               "opens the folder can read it";
+    if (info.st_mode & S_IROTH)
+        return "every user of this computer can read it";
+    if (info.st_mode & S_IRGRP) {
+        // A group of the owner's own name is the owner alone, as a new user's group is.
+        const struct group *group = ::getgrgid(info.st_gid);
+        const struct passwd *owner = ::getpwuid(info.st_uid);
+        const std::string groupName = group ? group->gr_name : std::to_string(info.st_gid);
+        if (!owner || groupName != owner->pw_name)
+            return "the members of group " + groupName + " can read it";
+    }
+    return {};
 }
 
 // What a name is, for the file system, before it is opened.
@@ -118,7 +308,11 @@ private:
 
     // The configuration file's bytes; raises ToolError when it cannot be read.
     std::string ReadFileBytes() const;
-    void CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines);
+    // False when the file is in an encoding whose values the program cannot take at all.
+    bool CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines);
+    // Whether a name holds a NUL byte, which ends a name for the system: the program's opener
+    // refuses it as "File not found". Reports it as the problem of `what`.
+    bool HasNul(std::optional<std::size_t> where, const std::string &what, std::string_view cp1251);
     // Where each value stands: the count is sought past blank lines, and the lines after it
     // shift with it.
     void FindValueLines(const std::vector<std::string> &lines);
@@ -137,17 +331,38 @@ private:
     void CheckBank(const Configuration &read, bool filesReadable);
     void CheckPicture(std::optional<std::size_t> where, const std::string &what,
                       std::string_view cp1251, bool gifOnly);
+    // Files beside tavelin.ini that would give a pupil the right answers: the bank's plain
+    // source, a plain answer key, a workbook.
+    void CheckGiveaways(const Configuration &read);
+    void Warning(const std::string &text)
+    {
+        m_findings.push_back({kNoLine, m_ini + ": warning: " + text});
+        ++m_warnings;
+    }
 
     std::string m_ini;
     std::string m_folder; // with its final slash; empty for the current folder
     std::ostream &m_out;
     std::array<std::optional<std::size_t>, 6> m_lineOf{}; // each value's line (0-based)
     std::size_t m_problems = 0;
+    std::size_t m_warnings = 0;
     std::vector<Finding> m_findings;
 };
 
-void SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines)
+bool SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines)
 {
+    if (const std::optional<Utf16> utf16 = Utf16Of(bytes)) {
+        Problem(0, std::string("the file is saved as UTF-16 ") + utf16->order + " (\"" +
+                       utf16->notepad + "\" in Notepad) " +
+                       (utf16->marked
+                            ? std::string("with a byte order mark (bytes ") + utf16->marked + ")"
+                            : std::string("without a byte order mark")) +
+                       "; the program reads one byte a character, "
+                       "so every name holds NUL bytes or the mark and names no file: it says "
+                       "\"File not found\" and loads no bank. Save the file as Windows-1251 "
+                       "(\"ANSI\")");
+        return false;
+    }
     if (bytes.starts_with(kUtf8Bom)) {
         Problem(0, "the file begins with a UTF-8 byte order mark (bytes EF BB BF); the "
                    "program takes it as the start of the question file's name. Save the "
@@ -176,6 +391,21 @@ void SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std:
                            Quoted(line) + ". Save the file as Windows-1251 (\"ANSI\")");
         }
     }
+    return true;
+}
+
+bool SetupChecker::HasNul(std::optional<std::size_t> where, const std::string &what,
+                          std::string_view cp1251)
+{
+    const std::size_t at = cp1251.find('\0');
+    if (at == std::string_view::npos)
+        return false;
+    Problem(where, what + " " + Quoted(cp1251) + ": the line holds a NUL byte at column " +
+                       std::to_string(at + 1) +
+                       "; a name with a NUL names no file, and the program says \"File not "
+                       "found\" for it. Delete the byte in an editor that shows it, or write "
+                       "the line again");
+    return true;
 }
 
 Presence SetupChecker::Look(std::optional<std::size_t> where, const std::string &what,
@@ -201,7 +431,7 @@ bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::st
                              : "the file has no line for the " + what);
         return false;
     }
-    if (Look(where, what, cp1251) != Presence::Regular)
+    if (HasNul(where, what, cp1251) || Look(where, what, cp1251) != Presence::Regular)
         return false;
     try {
         OpenRegularFile(Resolved(cp1251), OpenFor::Reading);
@@ -286,11 +516,21 @@ void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)
     }
     Flush();
     m_out << "The bank, " << questions << " with " << answers << ", as \"check\" sees it:\n";
-    std::istringstream lines(report.str());
-    for (std::string line; std::getline(lines, line);)
+    std::vector<std::string> lines;
+    std::istringstream text(report.str());
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    // The bank's own count would stand beside the room's, which already holds it: the report
+    // ends with one count, for the whole room.
+    std::optional<std::size_t> bankProblems;
+    if (!lines.empty())
+        bankProblems = ProblemCountOf(lines.back());
+    if (bankProblems)
+        lines.pop_back();
+    for (const std::string &line : lines)
         m_out << "  " << line << "\n";
     if (code != ExitCode::Fine)
-        ++m_problems;
+        m_problems += std::max<std::size_t>(bankProblems.value_or(1), 1);
 }
 
 void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::string &what,
@@ -335,8 +575,81 @@ void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::str
     Fine(where, what + " " + Quoted(cp1251) + ": " + std::string(PictureKindName(byName)));
 }
 
+void SetupChecker::CheckGiveaways(const Configuration &read)
+{
+    const std::string folder = m_folder.empty() ? "." : m_folder;
+    // The program's own files are there on purpose; they are the same files by any name.
+    std::vector<std::pair<dev_t, ino_t>> used;
+    for (const std::string &name :
+         {m_ini, Resolved(read.QuestionFile), Resolved(read.AnswerListFile),
+          Resolved(read.ResultFile), Resolved(read.AnimationFile), Resolved(read.PictureFile)}) {
+        struct stat info {};
+        if (::stat(name.c_str(), &info) == 0)
+            used.emplace_back(info.st_dev, info.st_ino);
+    }
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const struct dirent *entry = ::readdir(dir.get()))
+        names.emplace_back(entry->d_name);
+    std::sort(names.begin(), names.end());
+    const bool keepsNoReaders = KeepsNoReaders(folder);
+    for (const std::string &name : names) {
+        const std::size_t dot = name.rfind('.');
+        const std::string extension =
+            dot == std::string::npos || dot == 0 ? "" : LowerAscii(name.substr(dot + 1));
+        const bool workbook = extension == "ods" || extension == "xlsx";
+        if (!workbook && extension != "tsv" && extension != "csv" && extension != "txt")
+            continue;
+        const std::string path = m_folder + name;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            std::find(used.begin(), used.end(), std::pair(info.st_dev, info.st_ino)) != used.end())
+            continue;
+        const std::string readers = OtherReaders(info, keepsNoReaders);
+        if (readers.empty())
+            continue;
+        Giveaway giveaway = workbook ? Giveaway::Workbook : Giveaway::None;
+        if (!workbook) {
+            try {
+                giveaway = GiveawayOfText(InputFile(path).Read(64 * 1024));
+            } catch (const Error &) {
+                continue; // what cannot be read here tells nothing
+            }
+        }
+        const char *what = giveaway == Giveaway::QuestionSource ? "a bank's plain source, "
+                                                                  "with the right answer of "
+                                                                  "every question"
+                           : giveaway == Giveaway::AnswerKey    ? "a plain answer key"
+                           : giveaway == Giveaway::Workbook
+                               ? "a workbook, where a bank's source and its answers are kept"
+                               : nullptr;
+        if (!what)
+            continue;
+        Warning(Shown(name) + " in the class folder is " + what + ", and " + readers +
+                ". Move it out of the class folder (the program needs only the files "
+                "tavelin.ini names)");
+    }
+}
+
 std::string SetupChecker::ReadFileBytes() const
 {
+    // Opened first as the program opens it, so that the message foretold is the program's own:
+    // "File not found", or "File access denied" for a folder, a device or a FIFO.
+    try {
+        OpenRegularFile(m_ini, OpenFor::Reading, limits::kConfigurationFileBytes);
+    } catch (const FileError &error) {
+        std::string text =
+            "cannot read " + m_ini + ": " +
+            (error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError())) +
+            "; the program says \"" + error.message() + "\" at start and loads no bank";
+        if (error.kind() == FileKind::Folder)
+            text += ". To check a class folder, name its tavelin.ini";
+        throw ToolError(text);
+    } catch (const FileTooLargeError &) {
+        // Worded below, as the tools word a file too large.
+    }
     try {
         return ReadWholeFile(m_ini, limits::kConfigurationFileBytes);
     } catch (const ToolError &error) {
@@ -426,7 +739,12 @@ ExitCode SetupChecker::Run()
 {
     const std::string bytes = ReadFileBytes();
     const std::vector<std::string> lines = ProgramLines(bytes);
-    CheckFileBytes(bytes, lines);
+    if (!CheckFileBytes(bytes, lines)) {
+        Flush();
+        m_out << m_problems << (m_problems == 1 ? " problem" : " problems")
+              << " found: no test would run.\n";
+        return ExitCode::Problems;
+    }
     FindValueLines(lines);
 
     Configuration read;
@@ -438,18 +756,29 @@ ExitCode SetupChecker::Run()
     }
     CheckBlanksAroundNames(read);
     const bool bankReadable = CheckBankFiles(read);
-    CheckResultsLog(m_lineOf[2], read.ResultFile);
+    if (!HasNul(m_lineOf[2], "results log", read.ResultFile))
+        CheckResultsLog(m_lineOf[2], read.ResultFile);
     CheckQuestionCount(read.QuestionCount);
     CheckPicture(m_lineOf[4], "animation", read.AnimationFile, true);
     CheckPicture(m_lineOf[5], "background picture", read.PictureFile, false);
     CheckBank(read, bankReadable);
+    CheckGiveaways(read);
     Flush();
 
+    // A warning stops no test, so it leaves the exit status alone; the last line still tells it.
+    const std::string warnings =
+        std::to_string(m_warnings) + (m_warnings == 1 ? " warning" : " warnings");
     if (m_problems == 0) {
-        m_out << "No problems found: a pupil's test would run and be recorded.\n";
+        m_out << "No problems found: a pupil's test would run and be recorded.";
+        if (m_warnings > 0)
+            m_out << " But " << warnings << ": a pupil could read the answers.";
+        m_out << "\n";
         return ExitCode::Fine;
     }
-    m_out << m_problems << (m_problems == 1 ? " problem" : " problems") << " found.\n";
+    m_out << m_problems << (m_problems == 1 ? " problem" : " problems") << " found";
+    if (m_warnings > 0)
+        m_out << ", and " << warnings;
+    m_out << ".\n";
     return ExitCode::Problems;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tavelin::tools {
 namespace {
 
@@ -147,9 +149,16 @@ TEST(SpreadsheetToRoom, EndToEnd)
     dir.Write("tavelin.ini",
               "questions.txt\r\nanswers.txt\r\nresults.txt\r\n1\r\nanim.gif\r\nfon.bmp\r\n");
 
+    ::chmod(source.c_str(), 0644); // as saved under the usual umask, whatever the tests run with
     run = ToolRun::Bank({"check-config", dir.File("tavelin.ini")});
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("No problems found: a pupil's test would run and be recorded.\n"),
+    // The source was saved beside tavelin.ini, where every pupil could read the answers: the
+    // test runs, and the check warns of it.
+    EXPECT_NE(run.out.find("No problems found: a pupil's test would run and be recorded. But 1 "
+                           "warning: a pupil could read the answers.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(": warning: \"bank.tsv\" in the class folder is a bank's plain source"),
               std::string::npos)
         << run.out;
 

@@ -1,6 +1,7 @@
 #include "bankfixture.h"
 #include "cp1251.h"
 #include "ioerror.h"
+#include "openfile.h"
 #include "resultrecord.h"
 #include "setupcheck.h"
 #include "tempdir.h"
@@ -77,9 +78,34 @@ TEST(SetupCheck, AGoodRoomPasses)
 
 // The mistakes teachers make in the configuration file, each with the exact bytes and what the
 // check says about it. Every one ends with exit code 1.
+// Bytes as Notepad saves text as "Unicode" (UTF-16 LE) or "Unicode big endian": the mark, then
+// two bytes a character. The text here is ASCII.
+std::string Utf16Text(const std::string &ascii, bool bigEndian, bool marked = true)
+{
+    std::string bytes = marked ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : ascii)
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+}
+
+// A name with a NUL byte names no file: the program's opener says "File not found" for it, as
+// the check tells the teacher.
+TEST(SetupCheck, TheProgramFindsNoFileWhoseNameHoldsANul)
+{
+    Room room;
+    std::string programSays;
+    try {
+        OpenRegularFile(room.dir.File(std::string("bank.txt\0", 9)), OpenFor::Reading);
+    } catch (const InOutError &error) {
+        programSays = error.message();
+    }
+    EXPECT_EQ(programSays, "File not found");
+}
+
 TEST(SetupCheck, TeacherMistakesInTheConfiguration)
 {
     const std::string good = Room::Ini();
+    const std::string ascii = Room::Ini("answers.txt");
     std::string lfOnly = good;
     for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;)
         lfOnly.erase(at, 1);
@@ -107,6 +133,30 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
          {"line 2: the name \"Ответы.txt \" ends with a blank, which the program keeps",
           "line 2: answer list \"Ответы.txt \" is not there (No such file or directory)",
           "the program loads no bank (\"Банк вопросов не загружен\" at \"Начать\")"}},
+        {"saved as \"Unicode\"",
+         Utf16Text(ascii, false),
+         {"line 1: the file is saved as UTF-16 LE (\"Unicode\" in Notepad) with a byte order "
+          "mark (bytes FF FE); the program reads one byte a character, so every name holds NUL "
+          "bytes or the mark and names no file: it says \"File not found\" and loads no bank. "
+          "Save the file as Windows-1251 (\"ANSI\")\n1 problem found: no test would run.\n"}},
+        {"saved as \"Unicode big endian\"",
+         Utf16Text(ascii, true),
+         {"line 1: the file is saved as UTF-16 BE (\"Unicode big endian\" in Notepad) with a "
+          "byte order mark (bytes FE FF);",
+          "\n1 problem found: no test would run.\n"}},
+        {"UTF-16 without its mark",
+         Utf16Text(ascii, false, false),
+         {"line 1: the file is saved as UTF-16 LE (\"Unicode\" in Notepad) without a byte "
+          "order mark;",
+          "\n1 problem found: no test would run.\n"}},
+        {"a NUL byte at the end of the first line",
+         std::string("bank.txt\0", 9) + good.substr(8),
+         {"line 1: question file \"bank.txt\\0\": the line holds a NUL byte at column 9; a "
+          "name with a NUL names no file, and the program says \"File not found\" for it",
+          "the program loads no bank"}},
+        {"a NUL byte inside the results log's name",
+         Room::Ini().replace(Room::Ini().find("log.txt"), 7, std::string("lo\0g.txt", 8)),
+         {"line 3: results log \"lo\\0g.txt\": the line holds a NUL byte at column 3;"}},
         {"a missing answer list",
          Room::Ini("answers.txt"),
          {"line 2: answer list \"answers.txt\" is not there"}},
@@ -156,7 +206,128 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
                 << run.out;
         }
         EXPECT_EQ(run.out.find("No problems found:"), std::string::npos) << row.mistake;
+        // A stray byte is spelt out, never sent to the terminal as it is.
+        EXPECT_EQ(run.out.find('\0'), std::string::npos) << row.mistake;
     }
+}
+
+// The bank's report sits inside the room's; only the room's count closes the report, and it
+// holds the bank's problems as well as the room's own.
+TEST(SetupCheck, OneCountAtTheEnd)
+{
+    const struct {
+        const char *room;
+        std::string picture;
+        std::string count;
+        std::string lastLine;
+    } rows[] = {
+        {"a good room", "fon.bmp", "4",
+         "No problems found: a pupil's test would run and be recorded.\n"},
+        {"a test too long for two bands", "fon.bmp", "5", "2 problems found.\n"},
+        {"too long for two bands, and no picture", "none.bmp", "5", "3 problems found.\n"},
+        {"no picture, a good bank", "none.bmp", "4", "1 problem found.\n"},
+    };
+    for (const auto &row : rows) {
+        Room room;
+        const ToolRun run = room.Check(Room::Ini("Ответы.txt", row.count, row.picture));
+        std::size_t counts = 0;
+        for (std::size_t at = 0; (at = run.out.find(" found", at)) != std::string::npos; ++at)
+            ++counts;
+        EXPECT_EQ(counts, 1u) << row.room << "\n" << run.out;
+        ASSERT_GE(run.out.size(), row.lastLine.size()) << row.room;
+        EXPECT_EQ(run.out.substr(run.out.size() - row.lastLine.size()), row.lastLine)
+            << row.room << "\n"
+            << run.out;
+    }
+}
+
+// A bank's source saved from LibreOffice Calc as the teacher saves it, byte for byte: tab-separated
+// UTF-8 text, CSV with semicolons, and "Unicode text" (UTF-16 LE with its mark).
+const std::string kCalcTsv = "\"# section\"\t\"answer\"\t\"text\"\n"
+                             "1\t3\t\"Сколько будет 2 + 2?\"\n"
+                             "2\t1\t\"Столица \"\"России\"\"?\"\n";
+const std::string kCalcCsv = "\"# section\";\"answer\";\"text\"\n"
+                             "1;3;\"Сколько будет 2 + 2?\"\n"
+                             "2;1;\"Столица \"\"России\"\"?\"\n";
+const std::string kCalcUnicode(
+    "\377\376\"\0#\0 "
+    "\0s\0e\0c\0t\0i\0o\0n\0\"\0\t\0\"\0a\0n\0s\0w\0e\0r\0\"\0\t\0\"\0t\0e\0x\0t\0\"\0\n\0"
+    "1\0\t\0\063\0\t\0\"\0!\4:\4>\4;\4L\4:\4>\4 \0\061\4C\4\064\4\065\4B\4 \0\062\0 \0+\0 "
+    "\0\062\0?\0\"\0\n\0"
+    "2\0\t\0\061\0\t\0\"\0!\4B\4>\4;\48\4F\4\060\4 \0\"\0\"\0 \4>\4A\4A\48\48\4\"\0\"\0?\0\"\0\n\0",
+    164);
+
+// Files a teacher leaves in the class folder beside tavelin.ini: the check warns about those
+// that give a pupil the answers and that someone else than the teacher can read, and only those.
+TEST(SetupCheck, WarnsOfAnswersInTheClassFolder)
+{
+    const struct {
+        const char *file;
+        std::string bytes;
+        mode_t mode;
+        const char *warning; // nullptr: no warning
+    } rows[] = {
+        {"bank.tsv", kCalcTsv, 0644,
+         "a bank's plain source, with the right answer of every question"},
+        {"bank.csv", kCalcCsv, 0644, "a bank's plain source"},
+        {"Банк.txt", kCalcUnicode, 0644, "a bank's plain source"},
+        {"Ключ.CSV", "1;3\r\n2;1\r\n3;7\r\n", 0644, "a plain answer key"},
+        {"bank.xlsx", std::string("PK\3\4\24\0\10\10\10\0", 12), 0644,
+         "a workbook, where a bank's source and its answers are kept"},
+        {"bank.ods", std::string("PK\3\4\24\0\0\10\0\0", 12), 0604, "a workbook"},
+        // Only the teacher can read it.
+        {"bank.tsv", kCalcTsv, 0600, nullptr},
+        // Text that is no source or key.
+        {"notes.txt", "Урок 5: принести тетради\n1. Дроби\n2. Проценты, задачи\n", 0644, nullptr},
+        // A kind of file the check does not open.
+        {"bank.tsv.bak", kCalcTsv, 0644, nullptr},
+    };
+    for (const auto &row : rows) {
+        Room room;
+        room.dir.Write(row.file, row.bytes);
+        ::chmod(room.dir.File(row.file).c_str(), row.mode);
+        const ToolRun run = room.Check(Room::Ini());
+        // A warning stops no test.
+        EXPECT_EQ(run.code, 0) << row.file << "\n" << run.out;
+        if (!row.warning) {
+            EXPECT_EQ(run.out.find("warning"), std::string::npos) << row.file << "\n" << run.out;
+            continue;
+        }
+        const std::string warning =
+            room.ini + ": warning: \"" + row.file + "\" in the class folder is " + row.warning;
+        EXPECT_NE(run.out.find(warning), std::string::npos) << warning << "\nin\n" << run.out;
+        EXPECT_NE(run.out.find("can read it. Move it out of the class folder (the program needs "
+                               "only the files tavelin.ini names)\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("\nNo problems found: a pupil's test would run and be recorded. But "
+                               "1 warning: a pupil could read the answers.\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+// The program's own files are never taken for a giveaway, whatever their names, and a room with
+// problems counts its warnings on the same last line.
+TEST(SetupCheck, WarningsBesideProblems)
+{
+    Room room;
+    room.dir.Write("bank.tsv", kCalcTsv);
+    room.dir.Write("key.tsv", "1\t3\n2\t1\n");
+    for (const char *file : {"bank.tsv", "key.tsv"})
+        ::chmod(room.dir.File(file).c_str(), 0644);
+    // A results log named like a source is still the log.
+    room.dir.Write("log.csv", "");
+    std::string ini = Room::Ini("Ответы.txt", "4", "none.bmp");
+    ini.replace(ini.find("log.txt"), 7, "log.csv");
+    const ToolRun run = room.Check(ini);
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("warning: \"bank.tsv\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("warning: \"key.tsv\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("warning: \"log.csv\""), std::string::npos) << run.out;
+    const std::string last = "\n1 problem found, and 2 warnings.\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), last.size())), last)
+        << run.out;
 }
 
 TEST(SetupCheck, FilesThatCannotBeUsed)
@@ -245,6 +416,39 @@ TEST(SetupCheck, AMissingConfigurationFileStopsTheCheck)
     EXPECT_NE(run.err.find("the program says \"File not found\" at start and loads no bank"),
               std::string::npos)
         << run.err;
+}
+
+// The program's opener refuses anything that is no regular file as "File access denied"; the
+// check foretells that, not "File not found".
+TEST(SetupCheck, AConfigurationFileThatIsNoFile)
+{
+    TempDir dir;
+    ::mkdir(dir.File("7a").c_str(), 0755);
+    ::mkfifo(dir.File("fifo.ini").c_str(), 0644);
+    const struct {
+        std::string path;
+        std::string says;
+    } rows[] = {
+        {dir.File("7a"), "it is a folder; the program says \"File access denied\" at start and "
+                         "loads no bank. To check a class folder, name its tavelin.ini"},
+        {"/dev/null", "it is a device, not a file; the program says \"File access denied\""},
+        {dir.File("fifo.ini"), "it is a FIFO (named pipe), not a file; the program says \"File "
+                               "access denied\""},
+    };
+    for (const auto &row : rows) {
+        // What the program's opener says, which the check foretells.
+        std::string programSays;
+        try {
+            OpenRegularFile(row.path, OpenFor::Reading);
+        } catch (const InOutError &error) {
+            programSays = error.message();
+        }
+        EXPECT_EQ(programSays, "File access denied") << row.path;
+        const ToolRun run = ToolRun::Bank({"check-config", row.path});
+        EXPECT_EQ(run.code, 2) << row.path;
+        EXPECT_NE(run.err.find("cannot read " + row.path + ": " + row.says), std::string::npos)
+            << run.err;
+    }
 }
 
 TEST(SetupCheck, PictureKindsByTheirFirstBytes)
