@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -66,11 +67,53 @@ bool ConvertUtf8Answer(const BankSource::Field &field, const Fail &fail, std::st
     return true;
 }
 
+// The words a teacher puts atop an answer column, lower-cased in Windows-1251, with ':' or blanks
+// around them taken off. Only whole cells that are such a word count: an answer is never one.
+bool IsHeading(std::string_view answer)
+{
+    std::string word;
+    for (char c : answer) {
+        auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF))
+            b = static_cast<unsigned char>(b + 32);
+        else if (b == 0xA8) // Ё
+            b = 0xB8;
+        word += static_cast<char>(b);
+    }
+    const std::size_t first = word.find_first_not_of(" :");
+    if (first == std::string::npos)
+        return false;
+    word = word.substr(first, word.find_last_not_of(" :") - first + 1);
+    static const char *const kHeadings[] = {"ответ",
+                                            "ответы",
+                                            "ответы:",
+                                            "варианты",
+                                            "варианты ответов",
+                                            "вариант ответа",
+                                            "варианты ответа",
+                                            "answer",
+                                            "answers",
+                                            "answer(s)",
+                                            "№",
+                                            "правильный ответ",
+                                            "правильные ответы"};
+    for (const char *heading : kHeadings) {
+        if (word == Utf8ToCp1251Replacing(heading))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems)
 {
     m_answers.clear();
+    m_lines.clear();
+    if (auto workbook = WorkbookMessage(bytes)) {
+        problems.Add(0, 0, std::move(*workbook));
+        return false;
+    }
     std::string decoded;
     if (!TakeEncoding(bytes, encoding, decoded, problems))
         return false;
@@ -81,16 +124,37 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
     std::size_t emptyLine = 0; // the first of the empty lines since the last answer
     for (std::size_t pos = 0; pos < bytes.size();) {
         ++lineNumber;
-        const std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+        std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
         const std::string_view line = bytes.substr(pos, end - pos);
-        pos = end + 1;
-        if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
-            ++pos;
+        const std::size_t lineStart = pos;
         const Fail fail = [&](std::size_t at, std::string message) {
             problems.Add(lineNumber, SourceColumn(line, at, m_encoding), std::move(message));
         };
-
-        if (!BankSource::SplitFields(line, fields, fail))
+        std::size_t unclosed = std::string_view::npos;
+        const bool split = BankSource::SplitFields(line, fields, fail, '\t', &unclosed);
+        if (unclosed != std::string_view::npos) {
+            const std::size_t column = SourceColumn(line, unclosed, m_encoding);
+            if (const auto cell = BankSource::FollowQuotedCell(bytes, lineStart + unclosed, '\t')) {
+                problems.Add(lineNumber, column,
+                             "a cell holds a line break; answers are one line (the cell goes on "
+                             "to line " +
+                                 std::to_string(lineNumber + cell->lineBreaks) +
+                                 "; take the line break out of it in the spreadsheet)");
+                lineNumber += cell->lineBreaks;
+                end = std::min(cell->lineEnd, bytes.size());
+            } else {
+                problems.Add(lineNumber, column,
+                             "the quote that opens this field is not closed on its line (a text "
+                             "in quotes cannot go on to the next line)");
+            }
+        }
+        pos = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+            ++pos;
+        if (!split)
+            continue;
+        // Comments as in the bank source: a heading such as "# Ответы" numbers no answer.
+        if (line.starts_with('#') || (fields[0].quoted && fields[0].text.starts_with('#')))
             continue;
         while (fields.size() > 1 && fields.back().text.find_first_not_of(' ') == std::string::npos)
             fields.pop_back();
@@ -115,12 +179,51 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
         const bool good = m_encoding == SourceEncoding::Windows1251
                               ? TakeWindows1251Answer(field, fail, answer)
                               : ConvertUtf8Answer(field, fail, answer);
-        if (good)
+        if (good) {
             m_answers.push_back(std::move(answer));
+            m_lines.push_back(lineNumber);
+        }
     }
     if (problems.total == before && m_answers.empty())
         problems.Add(0, 0, "the source holds no answer");
+    if (problems.total == before)
+        RefuseShiftingFirstLine(problems);
     return problems.total == before;
+}
+
+void AnswerSource::RefuseShiftingFirstLine(SourceProblems &problems) const
+{
+    const std::string &first = m_answers.front();
+    // A whole number of blanks and digits, as the program writes its count line.
+    std::size_t count = 0;
+    bool number = first.find_first_not_of(' ') != std::string::npos;
+    for (std::size_t i = first.find_first_not_of(' '); number && i < first.size(); ++i) {
+        if (first[i] == ' ')
+            number = first.find_first_not_of(' ', i) == std::string::npos;
+        else if (first[i] >= '0' && first[i] <= '9' && count <= m_answers.size())
+            count = count * 10 + static_cast<std::size_t>(first[i] - '0');
+        else
+            number = false;
+    }
+    if (number && count >= 1 && count == m_answers.size() - 1) {
+        // Refused rather than passed through: the count line cannot be told from a first answer
+        // that is a number, and either guess, when wrong, moves every answer number by one
+        // without a word. An answer list needs no packing: check and the program read it as it
+        // is.
+        problems.Add(m_lines.front(), 1,
+                     "this is already an answer list in the program's form: its first line, " +
+                         first + ", counts the " + first +
+                         " answers after it, and would become answer 1; use the file as it is, "
+                         "or take the count line off and pack the rest");
+        return;
+    }
+    if (IsHeading(first)) {
+        problems.Add(m_lines.front(), 1,
+                     "\"" + Cp1251ToUtf8(first) +
+                         "\" looks like a heading, not an answer: it would become answer 1 and "
+                         "move every answer number by one; delete the row, or start it with "
+                         "\"#\" to keep it as a comment");
+    }
 }
 
 bool AnswerSource::TakeEncoding(std::string_view &bytes, SourceEncoding encoding,

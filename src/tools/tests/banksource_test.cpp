@@ -246,7 +246,10 @@ TEST(BankSourceErrors, NameLineAndColumn)
         {"answer after Cyrillic", "Ж\tа\ttext\n", detect, {{1, 1, "section"}, {1, 3, "not \"а\""}}},
         {"no tab at all", "1 2 text\n", detect, {{1, 9, "missing tab after the section"}}},
         {"one tab only", "1\t2 text\n", detect, {{1, 9, "missing tab after the answer"}}},
-        {"tab in the text", "1\t2\tab\tc\n", detect, {{1, 7, "a tab in the question text"}}},
+        {"tab in the text",
+         "1\t2\tab\tc\n",
+         detect,
+         {{1, 7, "line 1 has 4 columns; a question has 3 (section, answer number, text)"}}},
         {"control character", "1\t2\tЖЖ\x01\n", detect, {{1, 7, "control character U+0001"}}},
         {"escape character", "1\t2\t\x1B[1m\n", detect, {{1, 5, "control character U+001B"}}},
         {"delete character", "1\t2\tx\x7F\n", detect, {{1, 6, "control character U+007F"}}},
@@ -313,7 +316,10 @@ TEST(BankSourceErrors, NameLineAndColumn)
          detect,
          {{1, 15, "text after the closing quote of a field"}}},
         {"a quoted section out of range", "\"7\"\t1\ttext\n", detect, {{1, 2, "not \"7\""}}},
-        {"a text in a fourth column", "1\t1\ttext\t\tmore\n", detect, {{1, 10, "a tab in"}}},
+        {"a text in a fifth column after an empty fourth",
+         "1\t1\ttext\t\tmore\n",
+         detect,
+         {{1, 10, "line 1 has 5 columns; a question has 3"}}},
         {"a tab inside quotes", "1\t1\t\"a\tb\"\n", detect, {{1, 7, "a tab in the question text"}}},
         {"a bad character inside quotes with doubled quotes before it",
          "1\t1\t\"a\"\"b\"\"\x01\"\n",
@@ -330,7 +336,7 @@ TEST(BankSourceErrors, NameLineAndColumn)
         {"every mistake of a line",
          "9\t0\ta\tb\n",
          detect,
-         {{1, 1, "section"}, {1, 3, "answer"}, {1, 6, "tab"}}},
+         {{1, 1, "section"}, {1, 3, "answer"}, {1, 6, "has 4 columns"}}},
     };
     for (const ErrorRow &row : rows) {
         SCOPED_TRACE(row.name);
