@@ -104,7 +104,49 @@ bool IsHeading(std::string_view answer)
     return false;
 }
 
+// The length of the run of digits at `pos` of `text`.
+std::size_t Digits(std::string_view text, std::size_t pos)
+{
+    std::size_t end = pos;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    return end - pos;
+}
+
 } // namespace
+
+std::string SpreadsheetReformatting(std::string_view answer)
+{
+    const std::size_t first = answer.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    std::string_view text = answer.substr(first, answer.find_last_not_of(' ') + 1 - first);
+    if (text.starts_with('-') || text.starts_with('+'))
+        text.remove_prefix(1);
+    const std::size_t whole = Digits(text, 0);
+    if (whole == 0)
+        return {};
+    // The fraction a number format adds: ".00" or ",00" by the spreadsheet's language.
+    std::size_t pos = whole;
+    std::size_t fraction = 0;
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+        fraction = Digits(text, pos + 1);
+        pos += 1 + fraction;
+    }
+    if (pos + 2 < text.size() && (text[pos] == 'E' || text[pos] == 'e') &&
+        (text[pos + 1] == '+' || text[pos + 1] == '-') &&
+        pos + 2 + Digits(text, pos + 2) == text.size()) {
+        return "scientific notation, as a spreadsheet shows a number typed like 1e3 or a long "
+               "one";
+    }
+    if (fraction == 2 && pos + 1 == text.size() && text[pos] == '%')
+        return "a percentage with two decimals, as a spreadsheet shows one typed like 10%";
+    if (fraction == 0 && whole <= 2 && text.size() == whole + 6 && text[whole] == ':' &&
+        Digits(text, whole + 1) == 2 && text.substr(whole + 3) == ":00") {
+        return "a time with seconds \":00\", as a spreadsheet shows one typed like 12:30";
+    }
+    return {};
+}
 
 bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems)
 {

@@ -9,6 +9,11 @@
 
 namespace tavelin::tools {
 
+// Why an answer looks like a spreadsheet's reformatting of what the teacher typed: 1e3 shown as
+// "1.00E+03", 12:30 as "12:30:00", 10% as "10.00%". The pupils would see the changed text. Empty
+// when it does not look so.
+std::string SpreadsheetReformatting(std::string_view answer);
+
 // An answer list as a teacher writes it: one answer a line, in the order of the answer numbers,
 // in UTF-8, Windows-1251 or UTF-16 with a byte order mark, as an editor or a spreadsheet saves it
 // (a cell in quotes is unquoted, empty columns after it are ignored, lines starting with "#" are
