@@ -387,12 +387,13 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
             const std::size_t column = SourceColumn(line, unclosed, m_encoding);
             if (const auto cell = FollowQuotedCell(bytes, pos + unclosed, m_separator)) {
                 // Reading goes on after the cell, so that its other lines bring no mistakes of
-                // their own.
-                problems.Add(lineNumber, column,
-                             "a cell holds a line break; questions are one line (the cell goes "
-                             "on to line " +
-                                 std::to_string(lineNumber + cell->lineBreaks) +
-                                 "; take the line break out of it in the spreadsheet)");
+                // their own. A comment may hold a line break: it is read by nobody.
+                if (!line.starts_with("\"#"))
+                    problems.Add(lineNumber, column,
+                                 "a cell holds a line break; questions are one line (the cell goes "
+                                 "on to line " +
+                                     std::to_string(lineNumber + cell->lineBreaks) +
+                                     "; take the line break out of it in the spreadsheet)");
                 lineNumber += cell->lineBreaks;
                 end = cell->lineEnd;
             } else {
@@ -601,8 +602,8 @@ BankSource::FollowQuotedCell(std::string_view bytes, std::size_t open, char sepa
 char BankSource::DetectSeparator(std::string_view bytes)
 {
     // The first lines with a question, comments and blank lines passed over. A tab in any of them
-    // settles it, since a CSV export quotes nothing for a tab; otherwise the character after a
-    // first field that looks like a section number does.
+    // settles it, since a CSV export quotes nothing for a tab; otherwise the character after the
+    // first field that looks like a section number (or is empty, in a row of empty cells) does.
     constexpr std::size_t kLinesLooked = 20;
     std::size_t looked = 0;
     std::optional<char> afterSection;
@@ -620,10 +621,11 @@ char BankSource::DetectSeparator(std::string_view bytes)
         std::string_view field = line;
         if (field.starts_with('"'))
             field.remove_prefix(1);
+        // A line that starts with no number (the rest of a heading cell, say) tells nothing.
         const std::size_t after = field.find_first_not_of("0123456789 \"");
         if (after != std::string_view::npos && (field[after] == ';' || field[after] == ','))
             afterSection = field[after];
-        else
+        else if (after != 0)
             afterSection = '\t';
     }
     return afterSection.value_or('\t');

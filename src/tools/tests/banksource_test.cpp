@@ -111,6 +111,8 @@ std::vector<RoundTripRow> RoundTripRows()
          "\"#, комментарий\",,\r\n\"1\",1,\"Да, или нет?\",,\r\n2,2,\"Что такое "
          "\"\"Блокнот\"\"?\"\r\n",
          "1\t1\tДа, или нет?\n2\t2\tЧто такое \"Блокнот\"?\n"},
+        {"a quoted comment with a line break", "\"# раздел;\nответ\";;\n1;1;Первый\n",
+         "1\t1\tПервый\n"},
         {"a tab source whose texts hold semicolons and commas", "1\t3\tА; б, в\n2\t1\tx;y\n",
          "1\t3\tА; б, в\n2\t1\tx;y\n"},
     };
