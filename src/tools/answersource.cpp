@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <optional>
 
 namespace tavelin::tools {
 namespace {
@@ -102,6 +104,26 @@ bool IsHeading(std::string_view answer)
             return true;
     }
     return false;
+}
+
+// A whole number with blanks around it, as the program writes its count line; nullopt for any
+// other text or a number above `most`.
+std::optional<std::size_t> WholeNumber(std::string_view text, std::size_t most)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    std::size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const auto digit = static_cast<std::size_t>(c - '0');
+        if (digit > most || value > (most - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 // The length of the run of digits at `pos` of `text`.
@@ -233,38 +255,52 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
     return problems.total == before;
 }
 
+ShiftingFirstEntry FirstEntryShifts(const std::function<std::string_view(std::size_t)> &entry,
+                                    std::size_t entries)
+{
+    if (entries == 0)
+        return ShiftingFirstEntry::None;
+    const std::string_view first = entry(0);
+    const std::optional<std::size_t> count = WholeNumber(first, entries);
+    // A list of numbers alone (a mathematics test) may well begin with the number of the
+    // answers after it; only answers in words show that a count line stands above them.
+    if (count && *count >= 1 && *count + 1 == entries) {
+        for (std::size_t i = 1; i < entries; ++i) {
+            if (!WholeNumber(entry(i), std::numeric_limits<std::size_t>::max()))
+                return ShiftingFirstEntry::CountLine;
+        }
+    }
+    return IsHeading(first) ? ShiftingFirstEntry::Heading : ShiftingFirstEntry::None;
+}
+
 void AnswerSource::RefuseShiftingFirstLine(SourceProblems &problems) const
 {
     const std::string &first = m_answers.front();
-    // A whole number of blanks and digits, as the program writes its count line.
-    std::size_t count = 0;
-    bool number = first.find_first_not_of(' ') != std::string::npos;
-    for (std::size_t i = first.find_first_not_of(' '); number && i < first.size(); ++i) {
-        if (first[i] == ' ')
-            number = first.find_first_not_of(' ', i) == std::string::npos;
-        else if (first[i] >= '0' && first[i] <= '9' && count <= m_answers.size())
-            count = count * 10 + static_cast<std::size_t>(first[i] - '0');
-        else
-            number = false;
-    }
-    if (number && count >= 1 && count == m_answers.size() - 1) {
+    const std::string rest = std::to_string(m_answers.size() - 1);
+    const auto entry = [&](std::size_t i) {
+        return std::string_view(m_answers[i]);
+    };
+    switch (FirstEntryShifts(entry, m_answers.size())) {
+    case ShiftingFirstEntry::CountLine:
         // Refused rather than passed through: the count line cannot be told from a first answer
         // that is a number, and either guess, when wrong, moves every answer number by one
         // without a word. An answer list needs no packing: check and the program read it as it
         // is.
         problems.Add(m_lines.front(), 1,
                      "this is already an answer list in the program's form: its first line, " +
-                         first + ", counts the " + first +
+                         rest + ", counts the " + rest +
                          " answers after it, and would become answer 1; use the file as it is, "
                          "or take the count line off and pack the rest");
-        return;
-    }
-    if (IsHeading(first)) {
+        break;
+    case ShiftingFirstEntry::Heading:
         problems.Add(m_lines.front(), 1,
                      "\"" + Cp1251ToUtf8(first) +
                          "\" looks like a heading, not an answer: it would become answer 1 and "
                          "move every answer number by one; delete the row, or start it with "
                          "\"#\" to keep it as a comment");
+        break;
+    case ShiftingFirstEntry::None:
+        break;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "banksource.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@ namespace tavelin::tools {
 // "1.00E+03", 12:30 as "12:30:00", 10% as "10.00%". The pupils would see the changed text. Empty
 // when it does not look so.
 std::string SpreadsheetReformatting(std::string_view answer);
+
+// A first answer that is no answer and would move every answer number by one: the count line of
+// an answer list, a whole number counting the `entries` - 1 after it when some of them are words,
+// or a heading such as "Ответы" alone in its cell. `entry` gives each answer, in Windows-1251.
+enum class ShiftingFirstEntry { None, CountLine, Heading };
+ShiftingFirstEntry FirstEntryShifts(const std::function<std::string_view(std::size_t)> &entry,
+                                    std::size_t entries);
 
 // An answer list as a teacher writes it: one answer a line, in the order of the answer numbers,
 // in UTF-8, Windows-1251 or UTF-16 with a byte order mark, as an editor or a spreadsheet saves it

@@ -254,6 +254,10 @@ std::size_t PrintFileFigures(const BankReport &report, std::ostream &out)
             << " (is the count at its top too small?).\n";
         ++problems;
     }
+    if (!report.shiftingFirstEntry.empty()) {
+        out << report.shiftingFirstEntry << "\n";
+        ++problems;
+    }
     if (!report.answerListSaving.empty()) {
         out << "The answer list is not saved in the program's form:\n";
         for (const std::string &note : report.answerListSaving)
@@ -431,6 +435,29 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
             report.emptyAnswers.push_back(i + 1);
         if (std::string why = SpreadsheetReformatting(entry); !why.empty())
             report.reformattedAnswers.push_back({i + 1, Cp1251ToUtf8(entry), std::move(why)});
+    }
+    if (report.answersInFile > 0) {
+        const std::string_view first = test.answerListEntry(0);
+        const auto entries = static_cast<std::size_t>(report.answersInFile);
+        const auto entry = [&](std::size_t i) {
+            return test.answerListEntry(static_cast<std::int32_t>(i));
+        };
+        switch (FirstEntryShifts(entry, entries)) {
+        case ShiftingFirstEntry::CountLine:
+            report.shiftingFirstEntry =
+                "Entry 1, \"" + Cp1251ToUtf8(first) +
+                "\", counts the entries after it: the list looks packed from an answer list, "
+                "its count line taken for answer 1, so every answer number points one entry too "
+                "early.";
+            break;
+        case ShiftingFirstEntry::Heading:
+            report.shiftingFirstEntry = "Entry 1, \"" + Cp1251ToUtf8(first) +
+                                        "\", looks like a heading: every answer number points "
+                                        "one entry too early.";
+            break;
+        case ShiftingFirstEntry::None:
+            break;
+        }
     }
     FindDuplicates(test.questionFile(), byHash, report);
     return report;

@@ -55,6 +55,9 @@ struct BankReport {
         std::string why;
     };
     std::vector<Reformatted> reformattedAnswers;
+    // A first entry that moves every answer number by one (a count line packed again, a
+    // heading), said in a sentence; empty when there is none.
+    std::string shiftingFirstEntry;
 
     // The answer key, asked for: each question in file order with its right answer, so that a
     // key moved by one shows at a glance.

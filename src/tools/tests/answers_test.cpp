@@ -122,6 +122,7 @@ TEST(AnswersTool, KeepsFirstAnswersThatOnlyLookLikeACountOrAHeading)
         {"zero", "0\n", 1},
         {"a number with a sign", "+2\nМосква\nКиев\n", 3},
         {"a heading word inside an answer", "Ответ неверный\nОтвет верный\n", 2},
+        {"numbers alone, the first counting the rest", "2\n4\n6\n", 3},
     };
     for (const auto &row : rows) {
         TempDir dir;

@@ -168,5 +168,44 @@ TEST(SpreadsheetExports, CheckShowsTheKeyAndReformattedAnswers)
     EXPECT_NE(run.err.find("the option --key does not go with pack"), std::string::npos);
 }
 
+// An answer list made the old way from last year's list, or from a sheet with a heading, has
+// every answer number point one entry too early; check says so, while a list of numbers alone
+// is taken as it is.
+TEST(SpreadsheetExports, CheckSeesAFirstEntryThatMovesEveryAnswer)
+{
+    const struct {
+        const char *name;
+        std::string answerList; // Windows-1251
+        const char *says;       // "" for nothing said
+    } rows[] = {
+        {"last year's count line taken for answer 1",
+         *Utf8ToCp1251("4\r\n3\r\nЧетыре\r\nДа\r\nПариж\r\n"),
+         "Entry 1, \"3\", counts the entries after it: the list looks packed from an answer "
+         "list, its count line taken for answer 1, so every answer number points one entry too "
+         "early.\n"},
+        {"a heading taken for answer 1", *Utf8ToCp1251("3\r\nОтветы\r\nЧетыре\r\nДа\r\n"),
+         "Entry 1, \"Ответы\", looks like a heading: every answer number points one entry too "
+         "early.\n"},
+        {"numbers alone", "3\r\n2\r\n4\r\n6\r\n", ""},
+    };
+    TempDir dir;
+    // A question in every section, so that nothing else is wrong.
+    const std::string source =
+        dir.Write("bank.tsv", "1\t1\tA\n2\t2\tB\n3\t3\tC\n4\t1\tD\n5\t2\tE\n6\t3\tF\n");
+    ASSERT_EQ(ToolRun::Bank({"pack", source, "-o", dir.File("questions.txt")}).code, 0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun run = ToolRun::Bank(
+            {"check", dir.File("questions.txt"), dir.Write("answers.txt", row.answerList)});
+        if (*row.says == '\0') {
+            EXPECT_EQ(run.code, 0) << run.out;
+            EXPECT_EQ(run.out.find("Entry 1"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.code, 1) << run.out;
+            EXPECT_NE(run.out.find(row.says), std::string::npos) << run.out;
+        }
+    }
+}
+
 } // namespace
 } // namespace tavelin::tools
