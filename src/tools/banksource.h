@@ -53,8 +53,8 @@ bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &prob
 // A question bank as a teacher writes it: one question a line, "section<TAB>answer<TAB>text",
 // blank lines and lines starting with "#" ignored, or as a spreadsheet saves it: fields in quotes
 // (a doubled quote inside standing for one), comments in quotes, empty columns after the text,
-// rows of empty cells, UTF-16 with a byte order mark. Turns it into the scrambled question file the
-// program reads.
+// rows of empty cells, UTF-16 with a byte order mark, ';' or ',' for the tabs in a CSV export.
+// Turns it into the scrambled question file the program reads.
 class BankSource {
 public:
     static constexpr int kSections = QuestionFile::kSections;

@@ -95,8 +95,9 @@ check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE] [--key]
   many questions each tier of each class band draws from, the largest test each
   class band can serve, questions with an empty text, answer numbers outside
   the answer list, empty answer-list entries, entries that look like a
-  spreadsheet's reformatting (1.00E+03, 12:30:00, 10.00%) and questions with
-  the same text. --key lists every question with its section, its answer
+  spreadsheet's reformatting (1.00E+03, 12:30:00, 10.00%), a first entry
+  that moves every answer number by one (a heading, or the count line of an
+  answer list packed again) and questions with the same text. --key lists every question with its section, its answer
   number, that answer's text and the start of the question, so that answers
   moved by one are seen at a glance.
   Questions are numbered from 1 in file order, like the lines that unpack
