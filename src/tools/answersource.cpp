@@ -70,7 +70,8 @@ bool ConvertUtf8Answer(const BankSource::Field &field, const Fail &fail, std::st
 }
 
 // The words a teacher puts atop an answer column, lower-cased in Windows-1251, with ':' or blanks
-// around them taken off. Only whole cells that are such a word count: an answer is never one.
+// around them taken off. Only a cell that holds such a word alone counts, so that an answer that
+// merely begins with one ("Ответ неверный") is kept.
 bool IsHeading(std::string_view answer)
 {
     std::string word;
@@ -88,7 +89,6 @@ bool IsHeading(std::string_view answer)
     word = word.substr(first, word.find_last_not_of(" :") - first + 1);
     static const char *const kHeadings[] = {"ответ",
                                             "ответы",
-                                            "ответы:",
                                             "варианты",
                                             "варианты ответов",
                                             "вариант ответа",
