@@ -1,6 +1,7 @@
 #include "bankchecker.h"
 
 #include "answerlist.h"
+#include "answersource.h"
 #include "banksource.h"
 #include "classbands.h"
 #include "cp1251.h"
@@ -171,8 +172,9 @@ using TextHash = std::pair<std::size_t, std::int32_t>;
 
 // Goes through the questions the file holds: notes those with an empty text and those whose
 // answer number lies outside the answer list, and returns the hashes of the other texts.
-std::vector<TextHash> ScanQuestions(const QuestionFile &file, BankReport &report)
+std::vector<TextHash> ScanQuestions(const TTest &test, BankReport &report)
 {
+    const QuestionFile &file = test.questionFile();
     std::vector<TextHash> byHash;
     byHash.reserve(static_cast<std::size_t>(report.questionsInFile));
     std::string text;
@@ -185,8 +187,15 @@ std::vector<TextHash> ScanQuestions(const QuestionFile &file, BankReport &report
         else
             byHash.emplace_back(std::hash<std::string>()(text), q);
         const std::int32_t answer = file.Answer(q);
-        if (answer < 1 || answer > report.answerListCount)
+        const bool inList = answer >= 1 && answer <= report.answerListCount;
+        if (!inList)
             report.answersOutside.emplace_back(q, answer);
+        if (report.keyWanted) {
+            report.key.push_back(
+                {answer, inList,
+                 inList ? Cp1251ToUtf8(test.answerListEntry(answer - 1)) : std::string(),
+                 Start(Cp1251ToUtf8(text))});
+        }
     });
     return byHash;
 }
@@ -245,6 +254,10 @@ std::size_t PrintFileFigures(const BankReport &report, std::ostream &out)
             << " (is the count at its top too small?).\n";
         ++problems;
     }
+    if (!report.shiftingFirstEntry.empty()) {
+        out << report.shiftingFirstEntry << "\n";
+        ++problems;
+    }
     if (!report.answerListSaving.empty()) {
         out << "The answer list is not saved in the program's form:\n";
         for (const std::string &note : report.answerListSaving)
@@ -290,12 +303,36 @@ std::size_t PrintQuestionLists(const BankReport &report, std::ostream &out)
               });
     PrintList(out, "Empty answer-list entries", report.emptyAnswers,
               [](std::int32_t n) { return "entry " + std::to_string(n); });
+    PrintList(out, "Answer-list entries a spreadsheet may have changed", report.reformattedAnswers,
+              [](const BankReport::Reformatted &entry) {
+                  return "entry " + std::to_string(entry.number) + " \"" + entry.text +
+                         "\": " + entry.why + " (format the column as Text before typing)";
+              });
     PrintList(out, "Duplicate texts", report.duplicates,
               [&](const std::pair<std::int32_t, std::int32_t> &pair) {
                   return where(pair.first) + " repeats " + where(pair.second);
               });
     return report.emptyTexts.size() + report.answersOutside.size() + report.emptyAnswers.size() +
-           report.duplicates.size();
+           report.reformattedAnswers.size() + report.duplicates.size();
+}
+
+// Each question with its right answer, in file order, every one of them.
+void PrintKey(const BankReport &report, std::ostream &out)
+{
+    out << "Answer key (question, section, answer number, the answer, the question):\n";
+    for (std::size_t q = 0; q < report.key.size(); ++q) {
+        const BankReport::KeyEntry &entry = report.key[q];
+        const auto ordinal = static_cast<std::int32_t>(q);
+        out << "  " << q + 1 << ", section " << report.SectionOf(ordinal);
+        if (q < report.sourceLines.size())
+            out << ", " << report.sourceName << " line " << report.sourceLines[q];
+        out << ", answer " << entry.answer << " ";
+        if (entry.inList)
+            out << "\"" << Start(entry.answerText) << "\"";
+        else
+            out << "(not in the answer list)";
+        out << ": " << entry.questionStart << "\n";
+    }
 }
 
 // Whether every class band can serve a test of `questionCount` questions. Returns the class
@@ -368,9 +405,11 @@ int BankReport::SectionOf(std::int32_t ordinal) const
     return 6;
 }
 
-BankReport BankChecker::Check(const std::string &questionFile, const std::string &answerListFile)
+BankReport BankChecker::Check(const std::string &questionFile, const std::string &answerListFile,
+                              bool withKey)
 {
     BankReport report;
+    report.keyWanted = withKey;
     ScanBankFiles(questionFile, answerListFile, report);
 
     // The program's own loader; it never draws here, so any random source will do.
@@ -389,10 +428,36 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
 
     // Only the questions and entries the files hold: counts far beyond them are reported once,
     // not as millions of empty questions.
-    std::vector<TextHash> byHash = ScanQuestions(test.questionFile(), report);
+    std::vector<TextHash> byHash = ScanQuestions(test, report);
     for (std::int32_t i = 0; i < report.answersInFile; ++i) {
-        if (test.answerListEntry(i).find_first_not_of(' ') == std::string_view::npos)
+        const std::string_view entry = test.answerListEntry(i);
+        if (entry.find_first_not_of(' ') == std::string_view::npos)
             report.emptyAnswers.push_back(i + 1);
+        if (std::string why = SpreadsheetReformatting(entry); !why.empty())
+            report.reformattedAnswers.push_back({i + 1, Cp1251ToUtf8(entry), std::move(why)});
+    }
+    if (report.answersInFile > 0) {
+        const std::string_view first = test.answerListEntry(0);
+        const auto entries = static_cast<std::size_t>(report.answersInFile);
+        const auto entry = [&](std::size_t i) {
+            return test.answerListEntry(static_cast<std::int32_t>(i));
+        };
+        switch (FirstEntryShifts(entry, entries)) {
+        case ShiftingFirstEntry::CountLine:
+            report.shiftingFirstEntry =
+                "Entry 1, \"" + Cp1251ToUtf8(first) +
+                "\", counts the entries after it: the list looks packed from an answer list, "
+                "its count line taken for answer 1, so every answer number points one entry too "
+                "early.";
+            break;
+        case ShiftingFirstEntry::Heading:
+            report.shiftingFirstEntry = "Entry 1, \"" + Cp1251ToUtf8(first) +
+                                        "\", looks like a heading: every answer number points "
+                                        "one entry too early.";
+            break;
+        case ShiftingFirstEntry::None:
+            break;
+        }
     }
     FindDuplicates(test.questionFile(), byHash, report);
     return report;
@@ -443,6 +508,8 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
 {
     std::size_t problems = PrintFileFigures(report, out);
     problems += PrintClassBands(report, out);
+    if (report.keyWanted)
+        PrintKey(report, out);
     problems += PrintQuestionLists(report, out);
     if (questionCount)
         problems += PrintTestLength(report, *questionCount, out);

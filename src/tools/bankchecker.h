@@ -47,6 +47,28 @@ struct BankReport {
     std::vector<std::int32_t> emptyAnswers;
     // Pairs of question ordinals: a question and the first one with the same text.
     std::vector<std::pair<std::int32_t, std::int32_t>> duplicates;
+    // Answer-list entries that look like a spreadsheet's reformatting of what was typed: the
+    // answer number (1-based), its text (UTF-8) and why.
+    struct Reformatted {
+        std::int32_t number = 0;
+        std::string text;
+        std::string why;
+    };
+    std::vector<Reformatted> reformattedAnswers;
+    // A first entry that moves every answer number by one (a count line packed again, a
+    // heading), said in a sentence; empty when there is none.
+    std::string shiftingFirstEntry;
+
+    // The answer key, asked for: each question in file order with its right answer, so that a
+    // key moved by one shows at a glance.
+    struct KeyEntry {
+        std::int32_t answer = 0;
+        bool inList = false;
+        std::string answerText;    // UTF-8; empty when the number is outside the list
+        std::string questionStart; // UTF-8
+    };
+    std::vector<KeyEntry> key;
+    bool keyWanted = false;
 
     // With the source the question file was packed from: its name, and for each question
     // ordinal its source line and the start of its text (UTF-8), so that questions are named as
@@ -70,8 +92,10 @@ std::vector<std::string> AnswerListSaving(std::string_view bytes);
 // teacher needs to know before the bank goes into use.
 class BankChecker {
 public:
-    // Raises ToolError when either file cannot be read or its counts are not usable.
-    static BankReport Check(const std::string &questionFile, const std::string &answerListFile);
+    // Raises ToolError when either file cannot be read or its counts are not usable. With
+    // `withKey`, the report holds the answer key too.
+    static BankReport Check(const std::string &questionFile, const std::string &answerListFile,
+                            bool withKey = false);
 
     // Names the questions of `report` by their lines in the source at `sourcePath`, after making
     // sure that the source gives the question file the report was made from. Raises ToolError

@@ -207,14 +207,17 @@ bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &prob
 
 namespace {
 
-// Splits a line at its tabs. A field that begins with a quote is quoted as spreadsheets quote
-// it: it ends at the quote that closes it, a doubled quote inside stands for one, and tabs inside
-// belong to the text. A quote anywhere else is text. Returns false, with the mistake, when a
-// quoted field is not closed on its line or text follows its closing quote.
+// Splits a line at its separators. A field that begins with a quote is quoted as spreadsheets
+// quote it: it ends at the quote that closes it, a doubled quote inside stands for one, and
+// separators inside belong to the text. A quote anywhere else is text. Returns false, with the
+// mistake, when a quoted field is not closed on its line or text follows its closing quote.
 bool SplitLineFields(std::string_view line, std::vector<BankSource::Field> &fields,
-                     const std::function<void(std::size_t, std::string)> &fail)
+                     const std::function<void(std::size_t, std::string)> &fail, char separator,
+                     std::size_t *unclosed)
 {
     fields.clear();
+    if (unclosed)
+        *unclosed = std::string_view::npos;
     std::size_t pos = 0;
     for (;;) {
         BankSource::Field field;
@@ -240,28 +243,50 @@ bool SplitLineFields(std::string_view line, std::vector<BankSource::Field> &fiel
                 ++i;
             }
             if (!closed) {
+                if (unclosed) {
+                    *unclosed = pos;
+                    return false;
+                }
                 fail(pos, "the quote that opens this field is not closed on its line (a text "
                           "in quotes cannot go on to the next line)");
                 return false;
             }
             while (i < line.size() && line[i] == ' ')
                 ++i;
-            if (i < line.size() && line[i] != '\t') {
+            if (i < line.size() && line[i] != separator) {
                 fail(i, "text after the closing quote of a field (a quote inside a quoted "
                         "field is written twice)");
                 return false;
             }
             field.end = i;
         } else {
-            field.end = std::min(line.find('\t', pos), line.size());
+            field.end = std::min(line.find(separator, pos), line.size());
             field.text = std::string(line.substr(pos, field.end - pos));
         }
         pos = field.end;
         fields.push_back(std::move(field));
         if (pos >= line.size())
             return true;
-        ++pos; // the tab
+        ++pos; // the separator
     }
+}
+
+// A separator as a message names it.
+std::string SeparatorName(char separator)
+{
+    return separator == '\t' ? "tab" : std::string("\"") + separator + "\"";
+}
+
+std::string SeparatorsName(char separator)
+{
+    return separator == '\t' ? "tabs" : std::string("\"") + separator + "\"";
+}
+
+// A line with nothing to read: blank, or a comment, in quotes or not.
+bool IsCommentOrBlank(std::string_view line)
+{
+    return line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#') ||
+           line.starts_with("\"#");
 }
 
 // A comment in quotes, or a row of empty cells, as spreadsheets save them.
@@ -276,6 +301,19 @@ bool IsSpreadsheetFiller(const std::vector<BankSource::Field> &fields)
 
 } // namespace
 
+std::optional<std::string> WorkbookMessage(std::string_view bytes)
+{
+    if (bytes.starts_with(std::string_view("PK\x03\x04", 4))) {
+        return std::string("this is a spreadsheet workbook (.xlsx/.ods), not text; save it as "
+                           "text (tab-separated or CSV, UTF-8)");
+    }
+    if (bytes.starts_with("\xD0\xCF\x11\xE0")) {
+        return std::string("this is a spreadsheet workbook (.xls), not text; save it as text "
+                           "(tab-separated or CSV, UTF-8)");
+    }
+    return std::nullopt;
+}
+
 void SourceProblems::Add(std::size_t line, std::size_t column, std::string message)
 {
     ++total;
@@ -287,6 +325,11 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
 {
     m_encoding = encoding;
     m_utf16 = false;
+    m_separator = '\t';
+    if (auto workbook = WorkbookMessage(bytes)) {
+        problems.Add(0, 0, std::move(*workbook));
+        return false;
+    }
     std::string decoded;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         // "Unicode text" as spreadsheets save it: read as the UTF-8 it stands for.
@@ -328,16 +371,37 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
     m_questions.clear();
     m_sectionCounts = {};
     const std::size_t before = problems.total;
+    m_separator = DetectSeparator(bytes);
 
     // Lines end at LF, CR LF or a lone CR, whichever the editor wrote.
     std::size_t lineNumber = 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         ++lineNumber;
-        const std::size_t end = bytes.find_first_of("\r\n", pos);
+        std::size_t end = bytes.find_first_of("\r\n", pos);
         const std::string_view line =
             bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        ParseLine(line, lineNumber, problems);
+        std::size_t unclosed = std::string_view::npos;
+        ParseLine(line, lineNumber, problems, unclosed);
+        if (unclosed != std::string_view::npos) {
+            const std::size_t column = SourceColumn(line, unclosed, m_encoding);
+            if (const auto cell = FollowQuotedCell(bytes, pos + unclosed, m_separator)) {
+                // Reading goes on after the cell, so that its other lines bring no mistakes of
+                // their own. A comment may hold a line break: it is read by nobody.
+                if (!line.starts_with("\"#"))
+                    problems.Add(lineNumber, column,
+                                 "a cell holds a line break; questions are one line (the cell goes "
+                                 "on to line " +
+                                     std::to_string(lineNumber + cell->lineBreaks) +
+                                     "; take the line break out of it in the spreadsheet)");
+                lineNumber += cell->lineBreaks;
+                end = cell->lineEnd;
+            } else {
+                problems.Add(lineNumber, column,
+                             "the quote that opens this field is not closed on its line (a text "
+                             "in quotes cannot go on to the next line)");
+            }
+        }
         if (end == std::string_view::npos)
             break;
         pos = end + 1;
@@ -347,7 +411,8 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
     return problems.total == before;
 }
 
-void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems)
+void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems,
+                           std::size_t &unclosed)
 {
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.starts_with('#'))
         return;
@@ -355,23 +420,29 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
         return SourceColumn(line, offset, m_encoding);
     };
     std::vector<Field> &fields = m_fields;
-    if (!SplitLineFields(line, fields, [&](std::size_t at, std::string message) {
-            problems.Add(lineNumber, column(at), std::move(message));
-        }))
+    if (!SplitLineFields(
+            line, fields,
+            [&](std::size_t at, std::string message) {
+                problems.Add(lineNumber, column(at), std::move(message));
+            },
+            m_separator, &unclosed))
         return;
     if (IsSpreadsheetFiller(fields))
         return;
 
     if (fields.size() < 2) {
         problems.Add(lineNumber, column(line.size()),
-                     "missing tab after the section number (a line holds the section, the "
-                     "answer number and the question text, separated by tabs)");
+                     "missing " + SeparatorName(m_separator) +
+                         " after the section number (a line holds the section, the answer "
+                         "number and the question text, separated by " +
+                         SeparatorsName(m_separator) + ")");
         return;
     }
     std::int64_t section = 0;
     bool good = ParseNumber(fields[0], line, lineNumber, "section", kSections, section, problems);
     if (fields.size() < 3) {
-        problems.Add(lineNumber, column(line.size()), "missing tab after the answer number");
+        problems.Add(lineNumber, column(line.size()),
+                     "missing " + SeparatorName(m_separator) + " after the answer number");
         return;
     }
     std::int64_t answer = 0;
@@ -379,14 +450,19 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
                        std::numeric_limits<std::int32_t>::max(), answer, problems) &&
            good;
 
-    // Empty columns after the text are what a spreadsheet saves for a wider sheet.
-    for (std::size_t k = 3; k < fields.size(); ++k) {
-        if (fields[k].text.find_first_not_of(' ') != std::string::npos) {
-            problems.Add(lineNumber, column(fields[k].start - 1),
-                         "a tab in the question text (a line holds exactly two tabs: after the "
-                         "section and after the answer number; put a text with tabs in quotes)");
-            return;
-        }
+    // Empty columns after the text are what a spreadsheet saves for a wider sheet; a column with
+    // text there (notes, say) is counted, since the teacher sees columns, not separators.
+    std::size_t columns = fields.size();
+    while (columns > 3 && fields[columns - 1].text.find_first_not_of(' ') == std::string::npos)
+        --columns;
+    if (columns > 3) {
+        std::size_t extra = 3;
+        while (fields[extra].text.find_first_not_of(' ') == std::string::npos)
+            ++extra;
+        problems.Add(lineNumber, column(fields[extra].start - 1),
+                     "line " + std::to_string(lineNumber) + " has " + std::to_string(columns) +
+                         " columns; a question has 3 (section, answer number, text)");
+        return;
     }
 
     const std::size_t offset = m_texts.size();
@@ -482,9 +558,77 @@ bool BankSource::ParseText(const Field &field, std::string_view line, std::size_
 }
 
 bool BankSource::SplitFields(std::string_view line, std::vector<Field> &fields,
-                             const std::function<void(std::size_t, std::string)> &fail)
+                             const std::function<void(std::size_t, std::string)> &fail,
+                             char separator, std::size_t *unclosed)
 {
-    return SplitLineFields(line, fields, fail);
+    return SplitLineFields(line, fields, fail, separator, unclosed);
+}
+
+std::optional<BankSource::CellOverLines>
+BankSource::FollowQuotedCell(std::string_view bytes, std::size_t open, char separator)
+{
+    // A cell with a line break or two is a slip; a stray quote would otherwise swallow the rest
+    // of the file, and many of them would read it again and again.
+    constexpr std::size_t kMostLineBreaks = 20;
+    constexpr std::size_t kMostBytes = 1 << 16;
+    CellOverLines cell;
+    const std::size_t stop = std::min(bytes.size(), open + kMostBytes);
+    for (std::size_t i = open + 1; i < stop; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            if (++cell.lineBreaks > kMostLineBreaks)
+                return std::nullopt;
+            continue;
+        }
+        if (bytes[i] != '"')
+            continue;
+        if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+            ++i;
+            continue;
+        }
+        std::size_t after = i + 1;
+        while (after < bytes.size() && bytes[after] == ' ')
+            ++after;
+        if (cell.lineBreaks == 0 || (after < bytes.size() && bytes[after] != separator &&
+                                     bytes[after] != '\r' && bytes[after] != '\n'))
+            return std::nullopt;
+        cell.lineEnd = bytes.find_first_of("\r\n", i);
+        return cell;
+    }
+    return std::nullopt;
+}
+
+char BankSource::DetectSeparator(std::string_view bytes)
+{
+    // The first lines with a question, comments and blank lines passed over. A tab in any of them
+    // settles it, since a CSV export quotes nothing for a tab; otherwise the character after the
+    // first field that looks like a section number (or is empty, in a row of empty cells) does.
+    constexpr std::size_t kLinesLooked = 20;
+    std::size_t looked = 0;
+    std::optional<char> afterSection;
+    for (std::size_t pos = 0; pos < bytes.size() && looked < kLinesLooked;) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
+        const std::string_view line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (IsCommentOrBlank(line))
+            continue;
+        ++looked;
+        if (line.find('\t') != std::string_view::npos)
+            return '\t';
+        if (afterSection)
+            continue;
+        std::string_view field = line;
+        if (field.starts_with('"'))
+            field.remove_prefix(1);
+        // A line that starts with no number (the rest of a heading cell, say) tells nothing.
+        const std::size_t after = field.find_first_not_of("0123456789 \"");
+        if (after != std::string_view::npos && (field[after] == ';' || field[after] == ','))
+            afterSection = field[after];
+        else if (after != 0)
+            afterSection = '\t';
+    }
+    return afterSection.value_or('\t');
 }
 
 std::vector<std::uint32_t> BankSource::FileOrder() const

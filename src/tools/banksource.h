@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ inline bool HasUtf16ByteOrderMark(std::string_view bytes)
     return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
 
+// The message for a spreadsheet's workbook given where a text is wanted (a .xlsx or .ods is a ZIP
+// archive, an old .xls an OLE compound file), whatever the file is called; nullopt for any other
+// bytes. Read as text it would give a mistake about its encoding, or pages of binary.
+std::optional<std::string> WorkbookMessage(std::string_view bytes);
+
 // The 1-based column of byte `offset` of a source line: characters in UTF-8, bytes otherwise.
 std::size_t SourceColumn(std::string_view line, std::size_t offset, SourceEncoding encoding);
 
@@ -47,8 +53,8 @@ bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &prob
 // A question bank as a teacher writes it: one question a line, "section<TAB>answer<TAB>text",
 // blank lines and lines starting with "#" ignored, or as a spreadsheet saves it: fields in quotes
 // (a doubled quote inside standing for one), comments in quotes, empty columns after the text,
-// rows of empty cells, UTF-16 with a byte order mark. Turns it into the scrambled question file the
-// program reads.
+// rows of empty cells, UTF-16 with a byte order mark, ';' or ',' for the tabs in a CSV export.
+// Turns it into the scrambled question file the program reads.
 class BankSource {
 public:
     static constexpr int kSections = QuestionFile::kSections;
@@ -96,10 +102,29 @@ public:
         }
     };
 
-    // Splits a source line into its fields, spreadsheet quotes taken off; `fail` is called with
-    // the byte offset and the message of a mistake, and the result is then false.
+    // Splits a source line into its fields at `separator` (a tab, ';' or ','), spreadsheet quotes
+    // taken off; `fail` is called with the byte offset and the message of a mistake, and the
+    // result is then false. With `unclosed`, a quoted field not closed on its line is no mistake
+    // of its own: its quote's offset is left there (npos otherwise), for FollowQuotedCell.
     static bool SplitFields(std::string_view line, std::vector<Field> &fields,
-                            const std::function<void(std::size_t, std::string)> &fail);
+                            const std::function<void(std::size_t, std::string)> &fail,
+                            char separator = '\t', std::size_t *unclosed = nullptr);
+
+    // A quoted cell that opens at `open` in `bytes` and goes on over line breaks, as a spreadsheet
+    // writes a cell that holds one (Alt+Enter): where the line that closes it ends (npos at the
+    // end of the bytes) and how many line breaks the cell holds. nullopt when no closing quote
+    // followed by the end of a field comes within a few lines, and the quote is a plain mistake.
+    struct CellOverLines {
+        std::size_t lineEnd = 0;
+        std::size_t lineBreaks = 0;
+    };
+    static std::optional<CellOverLines> FollowQuotedCell(std::string_view bytes, std::size_t open,
+                                                         char separator);
+
+    // The separator of a source's columns, as its first lines show it: a tab, or the ';' or ','
+    // a spreadsheet's CSV export puts after the section number; a tab when nothing tells.
+    static char DetectSeparator(std::string_view bytes);
+    char separator() const { return m_separator; }
 
 private:
     struct Question {
@@ -113,7 +138,9 @@ private:
     // The questions' places in the question file: source index by question ordinal.
     std::vector<std::uint32_t> FileOrder() const;
 
-    void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems);
+    // Reads one line; a quoted field not closed on it leaves its quote's offset in `unclosed`.
+    void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems,
+                   std::size_t &unclosed);
     // A number field of `line` from 1 to `high` into `value`; false, with the problem, when it
     // is missing or not such a number. `what` names the field in the message.
     bool ParseNumber(const Field &field, std::string_view line, std::size_t lineNumber,
@@ -124,6 +151,7 @@ private:
 
     SourceEncoding m_encoding = SourceEncoding::Detect;
     bool m_utf16 = false;
+    char m_separator = '\t';
     std::vector<Field> m_fields; // the fields of the line being read, kept for their memory
     std::string m_texts;
     std::vector<Question> m_questions;

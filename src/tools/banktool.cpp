@@ -7,6 +7,7 @@
 #include "commandline.h"
 #include "configtool.h"
 #include "configurationfile.h"
+#include "cp1251.h"
 #include "fileio.h"
 #include "replacingfile.h"
 #include "resultrecord.h"
@@ -24,7 +25,7 @@ constexpr std::string_view kHelp = R"(Usage:
   tavelin-bank pack SOURCE -o QUESTIONFILE [--encoding utf-8|windows-1251]
   tavelin-bank unpack QUESTIONFILE [-o SOURCE] [--encoding utf-8|windows-1251]
   tavelin-bank answers SOURCE -o ANSWERLIST [--encoding utf-8|windows-1251]
-  tavelin-bank check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE]
+  tavelin-bank check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE] [--key]
   tavelin-bank config [INIFILE] [--value NAME]
   tavelin-bank check-config [INIFILE]
   tavelin-bank check-log RESULTSLOG
@@ -37,7 +38,8 @@ source, checks a question file against its answer list, and shows what Tavelin
 reads from its configuration file.
 
 THE SOURCE
-  One question per line, three fields separated by tabs:
+  One question per line, three fields separated by tabs (or by the ";" or ","
+  of a spreadsheet's CSV export, recognised from the first lines):
       SECTION <tab> ANSWER <tab> QUESTION TEXT
   SECTION  1 to 6. Class band 6-7 draws on sections 1 to 3, class band 8-9 on
            sections 1 to 5, class band 10-11 on all six; a right answer moves
@@ -48,12 +50,13 @@ THE SOURCE
   Blank lines and lines starting with "#" are ignored. For example:
       # section, answer, text
       1	3	Сколько будет 2 + 2?
-  From a spreadsheet, save the sheet as tab-separated text, in UTF-8,
-  Windows-1251 or as Unicode text. Such files are read as the spreadsheet
-  wrote them: a field that begins with a quote ends at its closing quote, and
-  a doubled quote inside it is one quote; a quoted "#" line is a comment;
-  empty columns after the text and rows of empty cells are ignored. A quote
-  anywhere else in a field is part of the text.
+  From a spreadsheet, save the sheet as tab-separated text or CSV, in UTF-8,
+  Windows-1251 or as Unicode text (the workbook itself, .xlsx, .ods or .xls,
+  is refused). Such files are read as the spreadsheet wrote them: a field that
+  begins with a quote ends at its closing quote, and a doubled quote inside it
+  is one quote; a quoted "#" line is a comment; empty columns after the text
+  and rows of empty cells are ignored. A quote anywhere else in a field is
+  part of the text. A cell holding a line break is a mistake of its own.
 
 pack SOURCE -o QUESTIONFILE
   Builds the question file. The source may be in UTF-8 or in Windows-1251:
@@ -78,16 +81,25 @@ answers SOURCE -o ANSWERLIST
   ends, the number of answers on the first line) from a plain list: one
   answer a line, in the order of the answer numbers, in UTF-8, Windows-1251
   or UTF-16 with a byte order mark, as an editor or a spreadsheet column
-  saves it (a cell in quotes is unquoted). Empty lines at the end are
-  ignored; an empty line before the last answer is a mistake, since it would
-  move every answer number after it. Mistakes are reported with line and
-  column, and then nothing is written.
+  saves it (a cell in quotes is unquoted; lines starting with "#" are
+  comments). Empty lines at the end are ignored; an empty line before the
+  last answer is a mistake, since it would move every answer number after
+  it, and so is a first line that is a heading ("Ответы") or the count line
+  of a file that is an answer list already. Mistakes are reported with line
+  and column, and then nothing is written. Answers that look like a
+  spreadsheet's reformatting of what was typed (1.00E+03, 12:30:00, 10.00%)
+  are written, with a warning.
 
-check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE]
+check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE] [--key]
   Loads both files exactly as Tavelin does and reports the section counts, how
   many questions each tier of each class band draws from, the largest test each
   class band can serve, questions with an empty text, answer numbers outside
-  the answer list, empty answer-list entries and questions with the same text.
+  the answer list, empty answer-list entries, entries that look like a
+  spreadsheet's reformatting (1.00E+03, 12:30:00, 10.00%), a first entry
+  that moves every answer number by one (a heading, or the count line of an
+  answer list packed again) and questions with the same text. --key lists every question with its section, its answer
+  number, that answer's text and the start of the question, so that answers
+  moved by one are seen at a glance.
   Questions are numbered from 1 in file order, like the lines that unpack
   writes; with --source SOURCE (the source the question file was packed
   from) each is also named by its line in the source and the start of its
@@ -199,7 +211,7 @@ const char *EncodingName(SourceEncoding encoding, bool utf16)
 int Answers(const CommandLine &line, std::ostream &out, std::ostream &err)
 {
     ExpectOperands(line, 1, "tavelin-bank answers SOURCE -o ANSWERLIST");
-    Refuse(line, {"--count", "--value", "--source"}, "answers");
+    Refuse(line, {"--count", "--value", "--source", "--key"}, "answers");
     const std::string &source = line.operands()[1];
     const auto output = line.Value("-o");
     if (!output || output->empty())
@@ -217,13 +229,29 @@ int Answers(const CommandLine &line, std::ostream &out, std::ostream &err)
     report << "Wrote " << *output << ": " << answers.answers().size()
            << (answers.answers().size() == 1 ? " answer" : " answers") << " (source read as "
            << EncodingName(answers.encoding(), answers.readAsUtf16()) << ")\n";
+    // Written all the same, since such a text may be meant; the pupils see it as it stands.
+    std::size_t reformatted = 0;
+    for (std::size_t i = 0; i < answers.answers().size(); ++i) {
+        const std::string why = SpreadsheetReformatting(answers.answers()[i]);
+        if (why.empty() || ++reformatted > SourceProblems::kShown)
+            continue;
+        err << source << ", line " << answers.lines()[i] << ": warning: answer " << i + 1 << " \""
+            << Cp1251ToUtf8(answers.answers()[i]) << "\" looks like " << why
+            << "; the pupils see it so\n";
+    }
+    if (reformatted > SourceProblems::kShown)
+        err << "... and " << reformatted - SourceProblems::kShown << " more warnings\n";
+    if (reformatted > 0) {
+        err << "tavelin-bank: format the answer column as Text before typing, so that the "
+               "spreadsheet keeps each answer as typed\n";
+    }
     return static_cast<int>(ExitCode::Fine);
 }
 
 int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 {
     ExpectOperands(line, 1, "tavelin-bank pack SOURCE -o QUESTIONFILE");
-    Refuse(line, {"--count", "--value", "--source"}, "pack");
+    Refuse(line, {"--count", "--value", "--source", "--key"}, "pack");
     const std::string &source = line.operands()[1];
     const auto output = line.Value("-o");
     if (!output || output->empty())
@@ -253,7 +281,7 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
 {
     ExpectOperands(line, 1, "tavelin-bank unpack QUESTIONFILE [-o SOURCE]");
-    Refuse(line, {"--count", "--value", "--source"}, "unpack");
+    Refuse(line, {"--count", "--value", "--source", "--key"}, "unpack");
     const std::string &questionFile = line.operands()[1];
     const auto output = line.Value("-o");
     const SourceEncoding encoding = ParseEncoding(line.Value("--encoding"));
@@ -280,8 +308,9 @@ int Unpack(const CommandLine &line, std::ostream &out, std::ostream &err)
 
 int Check(const CommandLine &line, std::ostream &out)
 {
-    ExpectOperands(line, 2,
-                   "tavelin-bank check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE]");
+    ExpectOperands(
+        line, 2,
+        "tavelin-bank check QUESTIONFILE ANSWERLIST [--count N] [--source SOURCE] [--key]");
     Refuse(line, {"-o", "--encoding", "--value"}, "check");
     std::optional<std::int32_t> count;
     if (const auto text = line.Value("--count")) {
@@ -294,7 +323,8 @@ int Check(const CommandLine &line, std::ostream &out)
     }
     RequireRegularInput(line.operands()[1], limits::kQuestionFileBytes);
     RequireRegularInput(line.operands()[2], limits::kAnswerListBytes);
-    BankReport report = BankChecker::Check(line.operands()[1], line.operands()[2]);
+    BankReport report =
+        BankChecker::Check(line.operands()[1], line.operands()[2], line.Has("--key"));
     if (const auto source = line.Value("--source"))
         BankChecker::AttachSource(report, line.operands()[1], *source);
     return static_cast<int>(BankChecker::Print(report, count, out));
@@ -304,7 +334,7 @@ int Config(const CommandLine &line, std::ostream &out)
 {
     if (line.operands().size() > 2)
         throw ToolError("usage: tavelin-bank config [INIFILE] [--value NAME]", ErrorKind::Usage);
-    Refuse(line, {"-o", "--encoding", "--count", "--source"}, "config");
+    Refuse(line, {"-o", "--encoding", "--count", "--source", "--key"}, "config");
     const std::string path = line.operands().size() == 2 ? line.operands()[1] : kConfigurationFile;
     return ShowConfiguration(path, line.Value("--value"), out);
 }
@@ -313,7 +343,7 @@ int CheckConfig(const CommandLine &line, std::ostream &out)
 {
     if (line.operands().size() > 2)
         throw ToolError("usage: tavelin-bank check-config [INIFILE]", ErrorKind::Usage);
-    Refuse(line, {"-o", "--encoding", "--count", "--value", "--source"}, "check-config");
+    Refuse(line, {"-o", "--encoding", "--count", "--value", "--source", "--key"}, "check-config");
     const std::string path = line.operands().size() == 2 ? line.operands()[1] : kConfigurationFile;
     return static_cast<int>(CheckSetup(path, out));
 }
@@ -321,7 +351,7 @@ int CheckConfig(const CommandLine &line, std::ostream &out)
 int CheckLog(const CommandLine &line, std::ostream &out)
 {
     ExpectOperands(line, 1, "tavelin-bank check-log RESULTSLOG");
-    Refuse(line, {"-o", "--encoding", "--count", "--value", "--source"}, "check-log");
+    Refuse(line, {"-o", "--encoding", "--count", "--value", "--source", "--key"}, "check-log");
     const std::string &log = line.operands()[1];
     try {
         CheckResultsLog(log);
@@ -336,7 +366,7 @@ int CheckLog(const CommandLine &line, std::ostream &out)
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
     const CommandLine line(args, {"-o", "--encoding", "--count", "--value", "--source"},
-                           {"-h", "--help", "--version"});
+                           {"-h", "--help", "--version", "--key"});
     if (line.Has("--version")) {
         out << "tavelin-bank " << TAVELIN_VERSION << "\n";
         return static_cast<int>(ExitCode::Fine);

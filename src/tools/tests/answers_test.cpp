@@ -1,3 +1,4 @@
+#include "answersource.h"
 #include "bankfixture.h"
 #include "cp1251.h"
 #include "randomsource.h"
@@ -25,6 +26,11 @@ std::string Utf16Le(std::u16string_view text)
     return bytes;
 }
 
+std::string Cp1251(std::string_view utf8)
+{
+    return *Utf8ToCp1251(utf8);
+}
+
 // Answer sheets as teachers save them, and the answer-list file the program reads.
 TEST(AnswersTool, WritesTheProgramsFormFromAPlainList)
 {
@@ -42,6 +48,8 @@ TEST(AnswersTool, WritesTheProgramsFormFromAPlainList)
         {"a spreadsheet column in quotes with empty columns after it",
          "\"Москва\"\t\t\n\"Программа \"\"Блокнот\"\"\"\t\n\" 42 \"\n", "UTF-8"},
         {"Unicode text", Utf16Le(u"\uFEFFМосква\r\nПрограмма \"Блокнот\"\r\n 42 \r\n"), "UTF-16"},
+        {"a \"#\" heading and a quoted \"#\" comment between answers",
+         "# Ответы\nМосква\n\"# второй\"\t\nПрограмма \"Блокнот\"\n 42 \n", "UTF-8"},
     };
     for (const auto &row : rows) {
         TempDir dir;
@@ -70,6 +78,20 @@ TEST(AnswersTool, MistakesNameLineAndColumnAndWriteNothing)
         {"a control character", "a\x01\n",
          "sheet.txt, line 1, column 2: control character U+0001 in the answer"},
         {"an unclosed quote", "\"один\n", "sheet.txt, line 1, column 1: the quote that opens"},
+        {"a cell with a line break", "один\n\"два\nдва с половиной\"\nтри\n",
+         "sheet.txt, line 2, column 1: a cell holds a line break; answers are one line (the cell "
+         "goes on to line 3"},
+        {"last year's answer list, in the program's form",
+         Cp1251("3\r\nМосква\r\nЛенинград\r\nКиев\r\n"),
+         "sheet.txt, line 1, column 1: this is already an answer list in the program's form: its "
+         "first line, 3, counts the 3 answers after it"},
+        {"a heading row", "Ответы\nМосква\nКиев\n",
+         "sheet.txt, line 1, column 1: \"Ответы\" looks like a heading, not an answer"},
+        {"a heading in capitals with a colon, after a comment", "# лист 2\n\"ВАРИАНТЫ:\"\nМосква\n",
+         "sheet.txt, line 2, column 1: \"ВАРИАНТЫ:\" looks like a heading"},
+        {"a number sign as the heading", "№\n1\n2\n", "sheet.txt, line 1, column 1: \"№\" looks"},
+        {"the workbook itself", std::string("PK\x03\x04\x14\0\x08\x08", 8) + "[Content_Types].xml",
+         "sheet.txt: this is a spreadsheet workbook (.xlsx/.ods), not text"},
         {"nothing at all", "\r\n\r\n", "sheet.txt: the source holds no answer"},
     };
     for (const auto &row : rows) {
@@ -86,6 +108,79 @@ TEST(AnswersTool, MistakesNameLineAndColumnAndWriteNothing)
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find("answers needs the answer list to write: -o ANSWERLIST"),
               std::string::npos);
+}
+
+// A first answer that is a number is an answer unless it counts the answers after it; words that
+// merely start like a heading are answers too.
+TEST(AnswersTool, KeepsFirstAnswersThatOnlyLookLikeACountOrAHeading)
+{
+    const struct {
+        const char *name;
+        std::string source;
+        std::size_t answers;
+    } rows[] = {
+        {"a number larger than the answers after it", "7\nМосква\nКиев\n", 3},
+        {"a number smaller than the answers after it", "1\nМосква\nКиев\n", 3},
+        {"zero", "0\n", 1},
+        {"a number with a sign", "+2\nМосква\nКиев\n", 3},
+        {"a heading word inside an answer", "Ответ неверный\nОтвет верный\n", 2},
+        {"numbers alone, the first counting the rest", "2\n4\n6\n", 3},
+    };
+    for (const auto &row : rows) {
+        TempDir dir;
+        const ToolRun run = ToolRun::Bank(
+            {"answers", dir.Write("sheet.txt", row.source), "-o", dir.File("answers.txt")});
+        EXPECT_EQ(run.code, 0) << row.name << ": " << run.err;
+        EXPECT_TRUE(dir.Read("answers.txt").starts_with(std::to_string(row.answers) + "\r\n"))
+            << row.name;
+    }
+}
+
+// What a spreadsheet shows for 1e3, 10% and 12:30 typed into a cell formatted as a number;
+// texts that only resemble them are left alone.
+TEST(AnswersTool, WarnsOfAnswersASpreadsheetReformatted)
+{
+    const struct {
+        const char *answer;
+        const char *why; // the start of the reason, or "" for none
+    } rows[] = {
+        {"1.00E+03", "scientific notation"},
+        {"1,00E+03", "scientific notation"},
+        {"-2.5E-07", "scientific notation"},
+        {"1E+10", "scientific notation"},
+        {"10.00%", "a percentage with two decimals"},
+        {"12,50%", "a percentage with two decimals"},
+        {"12:30:00", "a time with seconds"},
+        {" 9:05:00 ", "a time with seconds"},
+        {"10%", ""},
+        {"12:30", ""},
+        {"12:30:15", ""},
+        {"3.14", ""},
+        {"1e3", ""},
+        {"E+03", ""},
+        {"1.00E+", ""},
+        {"Витамин E+C", ""},
+        {"", ""},
+    };
+    for (const auto &row : rows) {
+        EXPECT_TRUE(SpreadsheetReformatting(row.answer).starts_with(row.why)) << row.answer;
+        EXPECT_EQ(SpreadsheetReformatting(row.answer).empty(), *row.why == '\0') << row.answer;
+    }
+
+    // Written all the same, with one warning each and the way to avoid them.
+    TempDir dir;
+    const ToolRun run =
+        ToolRun::Bank({"answers", dir.Write("sheet.csv", "1\n1.00E+03\n10.00%\n12:30:00\n3.14\n"),
+                       "-o", dir.File("answers.txt")});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(dir.Read("answers.txt"), "5\r\n1\r\n1.00E+03\r\n10.00%\r\n12:30:00\r\n3.14\r\n");
+    EXPECT_NE(run.err.find(dir.File("sheet.csv") +
+                           ", line 2: warning: answer 2 \"1.00E+03\" looks like scientific "
+                           "notation"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(", line 4: warning: answer 4 \"12:30:00\""), std::string::npos);
+    EXPECT_NE(run.err.find("format the answer column as Text before typing"), std::string::npos);
 }
 
 TEST(CheckWithSource, NamesQuestionsByTheirSourceLine)
