@@ -55,6 +55,10 @@ public:
 
     void Feed(std::uint8_t byte)
     {
+        // After the end code nothing more is expanded, and the bits would pile up past the
+        // width of the bit buffer.
+        if (m_ended)
+            return;
         m_bits |= std::uint32_t(byte) << m_bitCount;
         m_bitCount += 8;
         while (!m_ended && m_bitCount >= m_width) {
