@@ -496,7 +496,7 @@ void HtmlReport::WriteNotes(std::ostream &out) const
     for (const Note &entry : m_notes) {
         const ResultsLogNote &note = entry.note;
         std::string lines = std::to_string(note.FirstLine);
-        if (note.LastLine > note.FirstLine)
+        if (note.LastLine > note.FirstLine && note.kind != ResultsLogNote::Kind::DuplicateRecord)
             lines += "–" + std::to_string(note.LastLine);
         std::string_view what;
         switch (note.kind) {
@@ -512,9 +512,19 @@ void HtmlReport::WriteNotes(std::ostream &out) const
         case ResultsLogNote::Kind::TextAfterEndMark:
             what = "текст после знака конца файла (байт 26) не прочитан";
             break;
+        case ResultsLogNote::Kind::DuplicateRecord:
+            what = "повтор записи учтён один раз";
+            break;
         }
+        // The page is Russian throughout: the reader's English details stay on the terminal.
+        std::string detail = note.RussianDetail;
+        if (note.kind == ResultsLogNote::Kind::DuplicateRecord)
+            detail =
+                "все восемь строк те же, что у записи со строки " + std::to_string(note.LastLine);
+        else if (note.kind == ResultsLogNote::Kind::TextBeforeRecord)
+            detail = "«" + note.Detail + "»";
         out << "<tr><td>" << HtmlTextUtf8(m_logNames[entry.log]) << "</td><td class=\"n\">" << lines
-            << "</td><td>" << what << "</td><td>" << HtmlTextUtf8(note.Detail) << "</td></tr>\n";
+            << "</td><td>" << what << "</td><td>" << HtmlTextUtf8(detail) << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
     if (m_noteCount > m_notes.size())

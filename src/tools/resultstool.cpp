@@ -99,22 +99,6 @@ std::string Heading(std::string_view label)
 
 enum class Listing { Tests, Summary };
 
-// Why no test can have reached a record's score, or nothing when one can.
-std::optional<std::string> ImpossibleScore(const ResultRecord &record)
-{
-    if (record.Score < 0)
-        return "the score " + std::to_string(record.Score) + " is below 0";
-    const int level = ClassBands::LevelOf(record.ClassBand);
-    if (level == 0)
-        return std::nullopt;
-    const std::int64_t best = ClassBands::BestPossibleScore(level, record.QuestionCount);
-    if (record.Score <= best)
-        return std::nullopt;
-    return "the score " + std::to_string(record.Score) + " is above " + std::to_string(best) +
-           ", the best possible score of " + std::to_string(record.QuestionCount) +
-           " questions in class band " + record.ClassBand;
-}
-
 struct ExportOptions {
     Listing listing = Listing::Tests;
     bool grades = false;
@@ -137,11 +121,6 @@ void Export(ResultsLogReader &log, TableWriter &table, const ExportOptions &opti
     }
     ResultRecord record;
     while (log.Next(record, notes)) {
-        if (const auto why = ImpossibleScore(record)) {
-            notes.Add(
-                NoteText({ResultsLogNote::Kind::DamagedRecord, log.line(), log.line(), *why}));
-            continue;
-        }
         if (summary) {
             scores.Add(record);
             continue;

@@ -245,16 +245,22 @@ TEST(ResultsRoundTrip, TheProgramsRecordsReadBackTheSame)
         AppendResultRecord(log, written, clock);
 
     ScriptedClock again{1700000000, 1700000000, 1700003600, 1700003601, 1700006399, 1700006401};
-    ResultsLogReader reader(log);
-    NoteList notes;
+    // Read by the engine's parser: the reader above it skips the scores no test reaches, and
+    // these extremes are about the bytes of the log.
+    ResultsLogParser parser(log);
+    std::size_t notes = 0;
+    const auto noted = [&notes](const ResultsLogNote &) {
+        ++notes;
+    };
+    std::size_t line = 0;
     std::size_t firstLine = 1;
     for (const ResultRecord &written : entries) {
         SCOPED_TRACE(firstLine);
         const std::string date = FormatLocalDate(again.Now());
         const std::string time = FormatLocalTime(again.Now());
         ResultRecord record;
-        ASSERT_TRUE(reader.Next(record, notes));
-        EXPECT_EQ(reader.line(), firstLine);
+        ASSERT_TRUE(parser.Next(record, line, noted));
+        EXPECT_EQ(line, firstLine);
         EXPECT_FALSE(date.empty());
         EXPECT_EQ(record.Date, date);
         EXPECT_EQ(record.Time, time);
@@ -266,8 +272,8 @@ TEST(ResultsRoundTrip, TheProgramsRecordsReadBackTheSame)
         firstLine += 8;
     }
     ResultRecord record;
-    EXPECT_FALSE(reader.Next(record, notes));
-    EXPECT_TRUE(notes.empty()) << notes.shown[0];
+    EXPECT_FALSE(parser.Next(record, line, noted));
+    EXPECT_EQ(notes, 0u);
 }
 
 TEST(TableWriter, QuotesAndDefusesFields)
