@@ -8,14 +8,18 @@ namespace {
 constexpr std::size_t kFlushAt = 1 << 20;
 
 // Whether a spreadsheet program would run the cell as a formula: it starts with "=", "+", "-" or
-// "@", also after blanks, tabs, line ends or no-break spaces, which the programs skip there.
+// "@", also after blanks, no-break spaces or control characters (a NUL, a tab, a line end, any
+// C0 or C1 code and DEL), which the programs skip or drop there.
 bool StartsLikeFormula(std::string_view utf8)
 {
     constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
     for (;;) {
-        if (!utf8.empty() &&
-            std::string_view(" \t\r\n").find(utf8.front()) != std::string_view::npos)
+        const auto first = utf8.empty() ? 0x100u : static_cast<unsigned char>(utf8.front());
+        const auto second = utf8.size() < 2 ? 0u : static_cast<unsigned char>(utf8[1]);
+        if (first <= 0x20 || first == 0x7F)
             utf8.remove_prefix(1);
+        else if (first == 0xC2 && second >= 0x80 && second <= 0x9F) // U+0080 to U+009F
+            utf8.remove_prefix(2);
         else if (utf8.starts_with(kNoBreakSpace))
             utf8.remove_prefix(kNoBreakSpace.size());
         else

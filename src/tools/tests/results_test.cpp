@@ -276,13 +276,15 @@ TEST(ResultsRoundTrip, TheProgramsRecordsReadBackTheSame)
     EXPECT_EQ(notes, 0u);
 }
 
+using namespace std::string_view_literals;
+
 TEST(TableWriter, QuotesAndDefusesFields)
 {
     struct Row {
-        const char *field; // UTF-8
-        const char *csv;
-        const char *tsv;
-        const char *unguarded; // CSV without the formula guard
+        std::string_view field; // UTF-8
+        std::string_view csv;
+        std::string_view tsv;
+        std::string_view unguarded; // CSV without the formula guard
     };
     const Row rows[] = {
         {"plain", "plain", "plain", "plain"},
@@ -309,6 +311,12 @@ TEST(TableWriter, QuotesAndDefusesFields)
         {"  +7", "\"'  +7\"", "\"'  +7\"", "\"  +7\""},
         {"\u00A0a", "\u00A0a", "\u00A0a", "\u00A0a"},
         {"  ", "\"  \"", "\"  \"", "\"  \""},
+        // A pupil's name may start with a control character (a NUL that an editor left); the
+        // programs drop it and run the formula behind it.
+        {"\0=1+9"sv, "'\0=1+9"sv, "'\0=1+9"sv, "\0=1+9"sv},
+        {"\x01\x1F+7", "'\x01\x1F+7", "'\x01\x1F+7", "\x01\x1F+7"},
+        {"\x7F @cmd", "'\x7F @cmd", "'\x7F @cmd", "\x7F @cmd"},
+        {"\0a=1"sv, "\0a=1"sv, "\0a=1"sv, "\0a=1"sv},
     };
     for (const Row &row : rows) {
         const auto write = [&](TableFormat format, FormulaGuard guard) {
@@ -323,11 +331,11 @@ TEST(TableWriter, QuotesAndDefusesFields)
         };
         const char separator[] = {',', '\t'};
         EXPECT_EQ(write(TableFormat::Csv, FormulaGuard::On),
-                  row.csv + std::string(1, separator[0]) + "3\r\n");
+                  std::string(row.csv) + std::string(1, separator[0]) + "3\r\n");
         EXPECT_EQ(write(TableFormat::Tsv, FormulaGuard::On),
-                  row.tsv + std::string(1, separator[1]) + "3\r\n");
+                  std::string(row.tsv) + std::string(1, separator[1]) + "3\r\n");
         EXPECT_EQ(write(TableFormat::Csv, FormulaGuard::Off),
-                  row.unguarded + std::string(1, separator[0]) + "3\r\n");
+                  std::string(row.unguarded) + std::string(1, separator[0]) + "3\r\n");
     }
 }
 
