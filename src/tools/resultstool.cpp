@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::string_view kHelp = R"(Usage:
   tavelin-results LOG [--csv | --tsv] [--separator ';'] [--grades]
-                      [--summary [--by-class]] [-o FILE] [--no-bom] [--no-protect]
+                      [--summary [--by-class]] [--decimal-comma | --decimal-point]
+                      [-o FILE] [--no-bom] [--no-protect]
   tavelin-results LOG... --html [-o FILE]
   tavelin-results --version
 
@@ -37,7 +38,12 @@ one row per test, with the columns of the log's own labels:
                 CSV with semicolons between the fields. A spreadsheet set up
                 for Russian (or any language whose decimal separator is the
                 comma) splits only such a file into columns when it is opened
-                directly; with English settings keep the comma.
+                directly; with English settings keep the comma. Decimals
+                (the median of --summary) then use the decimal comma: 8,5.
+  --decimal-comma, --decimal-point
+                write decimals as 8,5 or as 8.5 whatever the separator (the
+                point is the default except with --separator ';'). With the
+                comma in a comma-separated table such a number is quoted.
   --grades      two more columns: the best possible score of the test (every
                 answer right; it depends on the class band and the number of
                 questions: for 10 questions 10 in 6-7, 19 in 8-9, 27 in 10-11)
@@ -155,7 +161,8 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
 {
     const CommandLine line(args, {"-o", "--separator"},
                            {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom",
-                            "--no-protect", "--grades", "--by-class", "--html"});
+                            "--no-protect", "--grades", "--by-class", "--html", "--decimal-comma",
+                            "--decimal-point"});
     if (line.Has("--version")) {
         out << "tavelin-results " << TAVELIN_VERSION << "\n";
         return static_cast<int>(ExitCode::Fine);
@@ -165,8 +172,9 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return static_cast<int>(ExitCode::Fine);
     }
     if (line.Has("--html")) {
-        for (std::string_view table : {"--csv", "--tsv", "--summary", "--no-bom", "--no-protect",
-                                       "--grades", "--by-class", "--separator"}) {
+        for (std::string_view table :
+             {"--csv", "--tsv", "--summary", "--no-bom", "--no-protect", "--grades", "--by-class",
+              "--separator", "--decimal-comma", "--decimal-point"}) {
             if (line.Has(table))
                 throw ToolError("--html makes a page, not a table: leave out " + std::string(table),
                                 ErrorKind::Usage);
@@ -194,6 +202,13 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
             throw ToolError("--separator takes ';' or ',', not \"" + *separator + "\"",
                             ErrorKind::Usage);
     }
+    if (line.Has("--decimal-comma") && line.Has("--decimal-point"))
+        throw ToolError("choose one of --decimal-comma and --decimal-point", ErrorKind::Usage);
+    // Semicolons are what a decimal-comma locale's spreadsheet splits at, so they bring the comma.
+    const DecimalMark mark = line.Has("--decimal-comma")           ? DecimalMark::Comma
+                             : line.Has("--decimal-point")         ? DecimalMark::Point
+                             : format == TableFormat::CsvSemicolon ? DecimalMark::Comma
+                                                                   : DecimalMark::Point;
     if (line.Has("--by-class") && !line.Has("--summary"))
         throw ToolError("--by-class goes with --summary", ErrorKind::Usage);
     const ByteOrderMark bom = line.Has("--no-bom") ? ByteOrderMark::Omit : ByteOrderMark::Write;
@@ -209,12 +224,12 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     if (output) {
         ReplacingFile file(*output);
         {
-            TableWriter table(file.stream(), format, bom, guard);
+            TableWriter table(file.stream(), format, bom, guard, mark);
             Export(log, table, options, notes);
         }
         file.Commit();
     } else {
-        TableWriter table(out, format, bom, guard);
+        TableWriter table(out, format, bom, guard, mark);
         Export(log, table, options, notes);
         FinishOutput(out, "standard output");
     }

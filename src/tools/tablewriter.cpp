@@ -31,11 +31,11 @@ bool StartsLikeFormula(std::string_view utf8)
 } // namespace
 
 TableWriter::TableWriter(std::ostream &out, TableFormat format, ByteOrderMark bom,
-                         FormulaGuard guard)
+                         FormulaGuard guard, DecimalMark mark)
     : m_out(out), m_separator(format == TableFormat::Csv   ? ','
                               : format == TableFormat::Tsv ? '\t'
                                                            : ';'),
-      m_guard(guard)
+      m_guard(guard), m_mark(mark)
 {
     if (bom == ByteOrderMark::Write)
         m_buffer = "\xEF\xBB\xBF";
@@ -94,7 +94,17 @@ void TableWriter::AppendField(std::string_view utf8)
 void TableWriter::AddNumber(std::string_view text)
 {
     StartField();
-    m_buffer += text;
+    const std::size_t point = text.find('.');
+    if (m_mark == DecimalMark::Point || point == std::string_view::npos) {
+        m_buffer += text;
+        return;
+    }
+    const bool quote = m_separator == ',';
+    if (quote)
+        m_buffer += '"';
+    m_buffer.append(text.substr(0, point)).append(",").append(text.substr(point + 1));
+    if (quote)
+        m_buffer += '"';
 }
 
 void TableWriter::EndRow()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tavelin::tools {
 namespace {
 
@@ -119,6 +121,37 @@ TEST(ResultsGrading, SemicolonsForARussianSpreadsheet)
     run = ToolRun::Results({log, "--by-class"});
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find("--by-class goes with --summary"), std::string::npos);
+}
+
+// A median of 8.5: a spreadsheet in a decimal-comma locale, which semicolons are for, takes
+// "8.5" for text, so the separator brings the comma unless one is asked for.
+TEST(ResultsGrading, DecimalsFollowTheSeparatorOrTheOption)
+{
+    TempDir dir;
+    const std::string log = dir.Write(
+        "log.txt", Cp(Record("А", "6-7", "6А", "10", "8") + Record("Б", "6-7", "6А", "10", "9")));
+    const struct {
+        std::vector<std::string> options;
+        const char *row;
+    } rows[] = {
+        {{}, "6-7,2,8,8.5,9\r\n"},
+        {{"--separator", ";"}, "6-7;2;8;8,5;9\r\n"},
+        {{"--separator", ";", "--decimal-point"}, "6-7;2;8;8.5;9\r\n"},
+        {{"--tsv", "--decimal-comma"}, "6-7\t2\t8\t8,5\t9\r\n"},
+        {{"--decimal-comma"}, "6-7,2,8,\"8,5\",9\r\n"},
+    };
+    for (const auto &row : rows) {
+        std::vector<std::string> args = {log, "--summary", "--no-bom"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const ToolRun run = ToolRun::Results(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(run.out.ends_with(row.row)) << run.out;
+    }
+    ToolRun run = ToolRun::Results({log, "--summary", "--decimal-comma", "--decimal-point"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("choose one of --decimal-comma and --decimal-point"), std::string::npos);
+    run = ToolRun::Results({log, "--html", "--decimal-comma"});
+    EXPECT_EQ(run.code, 2);
 }
 
 // A log an editor saved again in UTF-8 (with or without a byte order mark, with LF line ends):
