@@ -103,7 +103,7 @@ private:
         const bool eightBit = std::any_of(
             text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         if (!eightBit) {
-            if (m_open)
+            if (m_open && !text.empty())
                 m_runLast = m_lineNumber;
             Emit(out, text);
         } else if (IsValidUtf8(text)) {

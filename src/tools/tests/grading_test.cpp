@@ -1,4 +1,5 @@
 #include "cp1251.h"
+#include "resultslogreader.h"
 #include "tempdir.h"
 #include "toolrun.h"
 
@@ -181,6 +182,137 @@ TEST(ResultsGrading, AUtf8LogIsReadWithANote)
     const ToolRun run = ToolRun::Results({dir.Write("log.txt", Cp(records)), "--no-bom"});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, expected);
+}
+
+// A log saved again in UTF-8 by an editor and then appended to by the program holds both
+// encodings; every record is read, each line in its own encoding, and the note names the lines.
+TEST(ResultsGrading, EachPartOfAMixedLogIsReadInItsOwnEncoding)
+{
+    const std::string a = Record("Иванов", "6-7", "6А", "10", "10");
+    const std::string b = Record("Петров", "8-9", "8Б", "10", "7");
+    const std::string c = Record("Ёжиков", "8-9", "8Б", "10", "9");
+    std::string lfB = b;
+    for (std::size_t at; (at = lfB.find("\r\n")) != std::string::npos;)
+        lfB.erase(at, 1);
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *lines;
+    } rows[] = {
+        {"saved in UTF-8 with a mark, then appended to", "\xEF\xBB\xBF" + a + b + Cp(c), "1 to 16"},
+        {"a UTF-8 record with LF line ends between two of the program's", Cp(a) + lfB + Cp(c),
+         "9 to 16"},
+        {"two UTF-8 parts", a + Cp(b) + c, "1 to 8, 17 to 24"},
+    };
+    const std::string expected = "Дата,Время,Ф.И.О.,Класс,ЮГП,Количество вопросов,Результат\r\n"
+                                 "01.02.2024,09:15:00,Иванов,6-7,6А,10,10\r\n"
+                                 "01.02.2024,09:15:00,Петров,8-9,8Б,10,7\r\n"
+                                 "01.02.2024,09:15:00,Ёжиков,8-9,8Б,10,9\r\n";
+    for (const auto &row : rows) {
+        TempDir dir;
+        const std::string log = dir.Write("log.txt", row.bytes);
+        const ToolRun run = ToolRun::Results({log, "--no-bom"});
+        EXPECT_EQ(run.code, 1) << row.what;
+        EXPECT_EQ(run.out, expected) << row.what;
+        EXPECT_EQ(run.err, log + ", lines " + row.lines +
+                               " are saved in UTF-8 (an editor saved the log again?), the others "
+                               "in Windows-1251, as the program appends them; each line was read "
+                               "in its own encoding. Save the log as Windows-1251 before the next "
+                               "test\n")
+            << row.what;
+    }
+}
+
+TEST(ResultsGrading, LinesAreJudgedOneByOne)
+{
+    std::string alternating;
+    for (int i = 0; i < 12; ++i)
+        alternating += "я\r\n" + Cp("я\r\n");
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *utf8Lines; // "" when none
+        bool cp1251;
+    } rows[] = {
+        {"empty", "", "", false},
+        {"ASCII alone", "Date: 1\r\n-----\r\n", "", false},
+        {"Windows-1251 alone", Cp("Дата\r\nВремя\r\n"), "", true},
+        {"UTF-8 alone", "Дата\r\nВремя\r\n", "1 to 2", false},
+        // The parser ends a line at a lone CR and a lone LF as well; the numbers agree with it.
+        {"lone CR and LF line ends", Cp("Дата\r\n") + "Дата\rВремя\n" + Cp("Ф\r\n"), "2 to 3",
+         true},
+        {"ASCII lines inside a UTF-8 run", "Дата\r\n-----\r\nДата\r\n" + Cp("Ф"), "1 to 3", true},
+        {"nothing judged after the end mark", "Дата\r\n\x1A" + Cp("Ф"), "1", false},
+        {"runs past the ten named", alternating, "1, 3, 5, 7, 9, 11, 13, 15, 17, 19 and 2 more",
+         true},
+    };
+    for (const auto &row : rows) {
+        const LogEncodings found = JudgeLogEncodings(row.bytes);
+        EXPECT_EQ(found.LinesText(), row.utf8Lines) << row.what;
+        EXPECT_EQ(found.anyUtf8(), *row.utf8Lines != 0) << row.what;
+        EXPECT_EQ(found.cp1251, row.cp1251) << row.what;
+    }
+}
+
+// A line longer than the reader's chunk is judged in pieces of whole characters, so a UTF-8
+// character across a chunk's end does not make the line look like Windows-1251.
+TEST(ResultsGrading, AUtf8LineLongerThanAChunkStaysUtf8)
+{
+    std::string stray = "x";
+    for (int i = 0; i < 600000; ++i)
+        stray += "я";
+    TempDir dir;
+    const std::string log =
+        dir.Write("log.txt", stray + "\r\n" + Record("Иванов", "6-7", "6А", "10", "10"));
+    const ToolRun run = ToolRun::Results({log, "--no-bom"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.ends_with("01.02.2024,09:15:00,Иванов,6-7,6А,10,10\r\n")) << run.out;
+    EXPECT_EQ(run.err, log +
+                           ", the log is saved in UTF-8 (an editor saved it again?) and was "
+                           "read as such; the program appends its records in Windows-1251, so "
+                           "save the log back as Windows-1251 before the next test\n" +
+                           log + ", line 1: not part of a record, skipped\n");
+}
+
+// A record kept in the pending file may be written twice after a crash: an exact repeat is
+// counted once, in the table, the summary and the page alike; a record that differs in any line
+// (the time here) is another test.
+TEST(ResultsGrading, AnExactRepeatOfARecordIsCountedOnce)
+{
+    const std::string a = Record("Иванов", "6-7", "6А", "10", "8");
+    std::string later = a;
+    later.replace(later.find("09:15:00"), 8, "09:16:00");
+    TempDir dir;
+    const std::string log =
+        dir.Write("log.txt", Cp(a + Record("Петров", "6-7", "6А", "10", "9") + a + later + a));
+    const std::string repeats =
+        log +
+        ", line 17: the record repeats, all eight lines, the one on line 1 (a kept record "
+        "written again?); counted once\n" +
+        log +
+        ", line 33: the record repeats, all eight lines, the one on line 1 (a kept record "
+        "written again?); counted once\n";
+
+    ToolRun run = ToolRun::Results({log, "--no-bom"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "Дата,Время,Ф.И.О.,Класс,ЮГП,Количество вопросов,Результат\r\n"
+                       "01.02.2024,09:15:00,Иванов,6-7,6А,10,8\r\n"
+                       "01.02.2024,09:15:00,Петров,6-7,6А,10,9\r\n"
+                       "01.02.2024,09:16:00,Иванов,6-7,6А,10,8\r\n");
+    EXPECT_EQ(run.err, repeats);
+
+    run = ToolRun::Results({log, "--summary", "--no-bom"});
+    EXPECT_TRUE(run.out.ends_with("6-7,3,8,8,9\r\n")) << run.out;
+    EXPECT_EQ(run.err, repeats);
+
+    run = ToolRun::Results({log, "--html"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">3</td>"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("<td class=\"n\">33</td><td>повтор записи учтён один раз</td><td>все "
+                           "восемь строк те же, что у записи со строки 1</td>"),
+              std::string::npos);
+    EXPECT_EQ(run.err, repeats);
 }
 
 } // namespace

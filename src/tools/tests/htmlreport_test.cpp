@@ -291,5 +291,39 @@ TEST(HtmlReport, TextsAreEscapedAndControlCharactersReplaced)
     EXPECT_EQ(DecimalText(-0.04), "0,0");
 }
 
+// The page judges records as the table does: a score above the best possible is skipped, not
+// counted as the highest, and listed with its reason in Russian like every skipped record.
+TEST(HtmlReport, ImpossibleScoresAreSkippedWithTheirReasonInRussian)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", Record({.name = "Иванов", .score = "7"}) +
+                                                         Record({.name = "Петров", .score = "40"}) +
+                                                         Record({.name = "Сидоров"}, 6));
+    const ToolRun run = ToolRun::Results({log, "--html"});
+    EXPECT_EQ(run.code, 1);
+    const std::string &page = run.out;
+    EXPECT_NE(page.find(FigureRow("Наибольший", "7", Percent("70,0"))), std::string::npos);
+    EXPECT_NE(page.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">1</td>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<td>Петров</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"n\">9</td><td>повреждённая запись пропущена</td><td>результат "
+                        "40 больше 10, наилучшего возможного для 10 вопросов в классе 6-7</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td class=\"n\">17</td><td>повреждённая запись пропущена</td><td>строка "
+                        "22 должна начинаться с «Количество вопросов: »</td>"),
+              std::string::npos);
+    // Nothing English in the list of skipped records but the log's name.
+    const std::size_t from = page.find("<section class=\"skipped\">");
+    ASSERT_NE(from, std::string::npos);
+    std::string skipped = page.substr(from);
+    for (std::size_t at; (at = skipped.find(log)) != std::string::npos;)
+        skipped.erase(at, log.size());
+    for (const char *english : {"score", "line", "should", "damaged", "record"})
+        EXPECT_EQ(skipped.find(english), std::string::npos) << english;
+    EXPECT_NE(run.err.find("line 9: damaged record skipped (the score 40 is above 10"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace tavelin::tools
