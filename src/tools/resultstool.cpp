@@ -54,7 +54,9 @@ one row per test, with the columns of the log's own labels:
                 tests and the lowest, median and highest score. The median of
                 an even number of tests is the mean of the two middle scores.
   --by-class    with --summary: one row per class the pupils typed in the
-                field "ЮГП" as well.
+                field "ЮГП" as well. "7А", "7а", "7 А" and "7A" (Latin A) are one
+                class: shown as first typed, the other spellings in the last
+                column; classes in the order of their numbers (7 before 11).
   -o FILE       write to FILE (replaced only once it is complete; a symbolic
                 link is followed and the file it leads to is replaced)
                 instead of standard output. FILE may also be a device such as

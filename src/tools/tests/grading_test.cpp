@@ -1,5 +1,6 @@
 #include "cp1251.h"
 #include "resultslogreader.h"
+#include "resultssummary.h"
 #include "tempdir.h"
 #include "toolrun.h"
 
@@ -63,12 +64,47 @@ TEST(ResultsGrading, SummaryPerBandAndQuestionCountAndPerTypedClass)
 
     run = ToolRun::Results({log, "--summary", "--by-class", "--tsv", "--no-bom"});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "ЮГП\tКласс\tТестов\tМинимум\tМедиана\tМаксимум\r\n"
-                       "10А\t10-11\t1\t27\t27\t27\r\n"
-                       "5А\t5\t1\t3\t3\t3\r\n"
-                       "6А\t6-7\t1\t10\t10\t10\r\n"
-                       "8А\t8-9\t1\t19\t19\t19\r\n"
-                       "8Б\t8-9\t3\t7\t9\t20\r\n");
+    EXPECT_EQ(run.out, "ЮГП\tКласс\tТестов\tМинимум\tМедиана\tМаксимум\tДругие написания ЮГП\r\n"
+                       "5А\t5\t1\t3\t3\t3\t\r\n"
+                       "6А\t6-7\t1\t10\t10\t10\t\r\n"
+                       "8А\t8-9\t1\t19\t19\t19\t\r\n"
+                       "8Б\t8-9\t3\t7\t9\t20\t\r\n"
+                       "10А\t10-11\t1\t27\t27\t27\t\r\n");
+}
+
+// Pupils type their class as they please: "7А", "7а", "7 А" and "7A" (a Latin A) are one class,
+// shown as first typed with the other spellings beside it, and classes come in the order of
+// their numbers.
+TEST(ResultsGrading, OneClassHoweverItIsTyped)
+{
+    TempDir dir;
+    const std::string log = dir.Write(
+        "log.txt",
+        Cp(Record("А", "10-11", "11 В", "10", "20") + Record("Б", "6-7", "7А", "10", "4") +
+           Record("В", "6-7", "7а", "10", "6") + Record("Г", "6-7", "7 А", "10", "8") +
+           Record("Д", "6-7", "7A", "10", "9") + Record("Е", "6-7", "7Б", "10", "5") +
+           Record("Ж", "10-11", "11в", "10", "21")));
+    const ToolRun run = ToolRun::Results({log, "--summary", "--by-class", "--no-bom"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "ЮГП,Класс,Тестов,Минимум,Медиана,Максимум,Другие написания ЮГП\r\n"
+                       "7А,6-7,4,4,7,9,7а; 7 А; 7A\r\n"
+                       "7Б,6-7,1,5,5,5,\r\n"
+                       "11 В,10-11,2,20,20.5,21,11в\r\n");
+}
+
+TEST(ResultsGrading, ClassKeysAndTheirNaturalOrder)
+{
+    for (const char *same : {"7а", "7 А", "7A", "7a", " 7\u00A0А "})
+        EXPECT_EQ(ClassKey(Cp(same)), ClassKey(Cp("7А"))) << same;
+    for (const char *other : {"7Б", "7Д", "17А", "7АА"})
+        EXPECT_NE(ClassKey(Cp(other)), ClassKey(Cp("7А"))) << other;
+    EXPECT_EQ(ClassKey(Cp("10 ВЁ")), ClassKey(Cp("10BЁ")));
+    const char *ordered[] = {"", "1а", "2а", "7а", "07б", "9в", "10а", "11а", "11б", "100а", "а"};
+    for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        EXPECT_TRUE(NaturalLess(Cp(ordered[i]), Cp(ordered[i + 1]))) << ordered[i];
+        EXPECT_FALSE(NaturalLess(Cp(ordered[i + 1]), Cp(ordered[i]))) << ordered[i];
+    }
+    EXPECT_FALSE(NaturalLess("7", "7"));
 }
 
 // Scores no test can reach, as a hand-edited log has them: reported like a damaged record.
