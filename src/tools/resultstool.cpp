@@ -20,7 +20,7 @@ constexpr std::string_view kHelp = R"(Usage:
   tavelin-results LOG [--csv | --tsv] [--separator ';'] [--grades]
                       [--summary [--by-class]] [--decimal-comma | --decimal-point]
                       [-o FILE] [--no-bom] [--no-protect]
-  tavelin-results LOG... --html [-o FILE]
+  tavelin-results LOG... --html [--title TEXT] [-o FILE]
   tavelin-results --version
 
 Tavelin appends a record of eight lines to its results log after every test.
@@ -68,7 +68,11 @@ one row per test, with the columns of the log's own labels:
                 each as a share of it, a histogram of the scores, then every
                 test and the records that were skipped. Several logs may be
                 given; the page takes them all. Beyond 20000 tests the page
-                shows the summary and histograms only.
+                shows the summary and histograms only. The tests come sorted
+                by class band, class and name; the page names each log by its
+                full path and fits an A4 page in portrait when printed.
+  --title TEXT  with --html: the page's title and heading (by default
+                "Результаты тестирования").
   --no-bom      the table is UTF-8 and starts with a byte order mark, which
                 lets spreadsheet programs recognise it and show Cyrillic
                 correctly; leave the mark out for other programs.
@@ -161,7 +165,7 @@ void Export(ResultsLogReader &log, TableWriter &table, const ExportOptions &opti
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    const CommandLine line(args, {"-o", "--separator"},
+    const CommandLine line(args, {"-o", "--separator", "--title"},
                            {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom",
                             "--no-protect", "--grades", "--by-class", "--html", "--decimal-comma",
                             "--decimal-point"});
@@ -182,9 +186,14 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
                                 ErrorKind::Usage);
         }
         if (line.operands().empty())
-            throw ToolError("usage: tavelin-results LOG... --html [-o FILE]", ErrorKind::Usage);
-        return RunHtmlReport(line.operands(), line.Value("-o"), out, err);
+            throw ToolError("usage: tavelin-results LOG... --html [--title TEXT] [-o FILE]",
+                            ErrorKind::Usage);
+        return RunHtmlReport(
+            line.operands(), line.Value("-o"), out, err,
+            line.Value("--title").value_or(std::string(HtmlReport::kDefaultTitle)));
     }
+    if (line.Has("--title"))
+        throw ToolError("--title goes with --html", ErrorKind::Usage);
     if (line.operands().size() != 1)
         throw ToolError("usage: tavelin-results LOG [--csv | --tsv] [-o FILE]", ErrorKind::Usage);
     if (line.Has("--csv") && line.Has("--tsv"))
