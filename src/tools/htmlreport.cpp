@@ -310,9 +310,11 @@ p.note { border-left: 4px solid #000; padding-left: 0.6em; }
 table.tests td { white-space: pre-wrap; }
 th, td, p.logs code { overflow-wrap: anywhere; word-break: break-word; }
 table.tests, table.skipped { table-layout: fixed; width: 100%; }
-col.log { width: 11%; } col.date { width: 13%; } col.time { width: 10%; }
+table.tests { font-size: 0.9em; }
+table.tests thead th { font-size: 0.85em; }
+col.log { width: 10%; } col.date { width: 12%; } col.time { width: 10%; }
 col.band { width: 7%; } col.typed { width: 8%; } col.count { width: 10%; }
-col.score { width: 11%; } col.share { width: 11%; }
+col.score { width: 10%; } col.share { width: 12%; }
 col.line { width: 9%; } col.what { width: 30%; } col.detail { width: 43%; }
 @page { size: A4; margin: 15mm; }
 @media print {
