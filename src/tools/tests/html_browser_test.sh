@@ -90,7 +90,7 @@ fi
 
 # Printed on A4 in portrait, every table stays within the page's content box (210 mm less two
 # margins of 15 mm: 680 CSS pixels) whatever the names: one of 200 letters without a break, as
-# long a class typed, and a long log path. The browser prints the page; a copy of it with the
+# class typed in 60 letters, and a long log path. The browser prints the page; a copy of it with the
 # print styles on screen, at that width, and a measuring script (the page itself has none and
 # forbids them) tells whether any table or cell runs past its box.
 long=$(printf 'Ж%.0s' {1..200})
