@@ -89,10 +89,10 @@ else
 fi
 
 # Printed on A4 in portrait, every table stays within the page's content box (210 mm less two
-# margins of 15 mm: 680 CSS pixels) whatever the names: one of 200 letters without a break, as
-# class typed in 60 letters, and a long log path. The browser prints the page; a copy of it with the
-# print styles on screen, at that width, and a measuring script (the page itself has none and
-# forbids them) tells whether any table or cell runs past its box.
+# margins of 15 mm: 680 CSS pixels) whatever the names: one of 200 letters without a break, a
+# class typed in 60 letters and a long log path. The browser prints the page; a copy of it with
+# the print styles on screen, at that width, and a measuring script (the page itself has none
+# and forbids them) tells whether any table or cell runs past its box.
 long=$(printf 'Ж%.0s' {1..200})
 mkdir -p "$work/$(printf 'кабинет%.0s' {1..12})"
 longlog="$work/$(printf 'кабинет%.0s' {1..12})/results.log"
