@@ -188,9 +188,11 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         if (line.operands().empty())
             throw ToolError("usage: tavelin-results LOG... --html [--title TEXT] [-o FILE]",
                             ErrorKind::Usage);
-        return RunHtmlReport(
-            line.operands(), line.Value("-o"), out, err,
-            line.Value("--title").value_or(std::string(HtmlReport::kDefaultTitle)));
+        // A blank title would leave the page without a heading.
+        std::string title = line.Value("--title").value_or("");
+        if (title.find_first_not_of(" \t") == std::string::npos)
+            title = HtmlReport::kDefaultTitle;
+        return RunHtmlReport(line.operands(), line.Value("-o"), out, err, title);
     }
     if (line.Has("--title"))
         throw ToolError("--title goes with --html", ErrorKind::Usage);

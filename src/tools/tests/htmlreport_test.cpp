@@ -353,7 +353,7 @@ TEST(HtmlReport, TheTitleAndTheLogsNames)
 
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.File("room1"));
-    run = ToolRun::Results({"results.log", "--html"});
+    run = ToolRun::Results({"results.log", "--html", "--title", " "});
     std::filesystem::current_path(here);
     EXPECT_NE(run.out.find("<title>Результаты тестирования</title>"), std::string::npos);
     EXPECT_NE(run.out.find("Журнал: <code>" + a + "</code>"), std::string::npos) << run.out;
