@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::string_view kHelp = R"(Usage:
   tavelin-results LOG [--csv | --tsv] [--separator ';'] [--grades]
-                      [--summary [--by-class]] [--decimal-comma | --decimal-point]
-                      [-o FILE] [--no-bom] [--no-protect]
+                      [--summary [--by-class]] [-o FILE] [--no-bom] [--no-protect]
+                      [--decimal-comma | --decimal-point]
   tavelin-results LOG... --html [--title TEXT] [-o FILE]
   tavelin-results --version
 
@@ -85,7 +85,10 @@ one row per test, with the columns of the log's own labels:
 The log is read as Windows-1251, up to an end-of-file mark (byte 26) if it has
 one. A log that an editor saved again in UTF-8 is recognised and read as such,
 with a note: the program goes on appending Windows-1251 to it, so save it back
-as Windows-1251. A score that no test can reach (above the best possible score
+as Windows-1251. Each line is judged on its own, so a log that holds both is
+read whole, and the note names the UTF-8 lines. A record repeated whole (all
+eight lines, as a record kept after a crash may be written twice) is counted
+once and reported with the line of its first copy. A score that no test can reach (above the best possible score
 of its class band and number of questions, or below 0) is reported like a
 damaged record and left out. It must be a regular file (not a device or a FIFO) of at most 256 MiB. A record that is damaged (a line missing, a label changed by hand, a count
 that is not a number) is reported with its line number and left out; all other
