@@ -52,9 +52,10 @@ bool ParseCount(std::string_view text, std::int32_t &value)
     return ParseInteger(text, value);
 }
 
-ResultsLogNote Damaged(std::size_t firstLine, std::string why)
+ResultsLogNote Damaged(std::size_t firstLine, std::string why, std::string russian)
 {
-    return {ResultsLogNote::Kind::DamagedRecord, firstLine, firstLine, std::move(why)};
+    return {ResultsLogNote::Kind::DamagedRecord, firstLine, firstLine, std::move(why),
+            std::move(russian)};
 }
 
 } // namespace
@@ -258,7 +259,7 @@ bool ResultsLogParser::Next(ResultRecord &record, std::size_t &firstLine, const 
     const auto noteStray = [&] {
         if (strayFirst == 0)
             return;
-        note({ResultsLogNote::Kind::StrayLines, strayFirst, strayLast, {}});
+        note({ResultsLogNote::Kind::StrayLines, strayFirst, strayLast, {}, {}});
         strayFirst = 0;
     };
 
@@ -276,8 +277,11 @@ bool ResultsLogParser::Next(ResultRecord &record, std::size_t &firstLine, const 
         // The program appends without a line end of its own, so a record may start on a line
         // whose end was missing.
         if (at > 0) {
-            note({ResultsLogNote::Kind::TextBeforeRecord, number, number,
-                  Cp1251ToUtf8(std::string_view(line).substr(0, at))});
+            note({ResultsLogNote::Kind::TextBeforeRecord,
+                  number,
+                  number,
+                  Cp1251ToUtf8(std::string_view(line).substr(0, at)),
+                  {}});
         }
         firstLine = number;
         record.Date.assign(line, at + first.size());
@@ -290,7 +294,7 @@ bool ResultsLogParser::Next(ResultRecord &record, std::size_t &firstLine, const 
         // The mark stands on the last line read, or on a new one when that line had ended.
         if (m_file.TextAfterEndMark()) {
             const std::size_t markLine = m_lineNumber + (m_file.lastLineEnded() ? 1 : 0);
-            note({ResultsLogNote::Kind::TextAfterEndMark, markLine, markLine, {}});
+            note({ResultsLogNote::Kind::TextAfterEndMark, markLine, markLine, {}, {}});
         }
     }
     return false;
@@ -307,7 +311,10 @@ bool ResultsLogParser::ReadRest(ResultRecord &record, std::size_t firstLine, con
             note(Damaged(firstLine,
                          "the log ends after line " + std::to_string(m_lineNumber) +
                              (i < 7 ? ", before the line \"" + std::string(kResultLabels[i]) + "\""
-                                    : ", before the line of dashes")));
+                                    : ", before the line of dashes"),
+                         "журнал кончается после строки " + std::to_string(m_lineNumber) +
+                             (i < 7 ? ", перед строкой «" + std::string(kResultLabels[i]) + "»"
+                                    : ", перед строкой из дефисов")));
             return false;
         }
         if (i == 7) {
@@ -317,8 +324,11 @@ bool ResultsLogParser::ReadRest(ResultRecord &record, std::size_t firstLine, con
             const bool joined =
                 !IsBlank(rest) && rest.find(ResultLabelBytes(0)) != std::string::npos;
             if (!StartsWithDashes(line) || (!IsBlank(rest) && !joined)) {
-                note(Damaged(firstLine, "line " + std::to_string(number) + " should be a line of " +
-                                            std::to_string(kResultDashes) + " dashes"));
+                note(Damaged(firstLine,
+                             "line " + std::to_string(number) + " should be a line of " +
+                                 std::to_string(kResultDashes) + " dashes",
+                             "строка " + std::to_string(number) + " должна состоять из " +
+                                 std::to_string(kResultDashes) + " дефисов"));
                 SkipDamaged(std::move(line), number);
                 return false;
             }
@@ -328,8 +338,11 @@ bool ResultsLogParser::ReadRest(ResultRecord &record, std::size_t firstLine, con
         }
         const std::string &label = ResultLabelBytes(i);
         if (!line.starts_with(label)) {
-            note(Damaged(firstLine, "line " + std::to_string(number) + " should begin with \"" +
-                                        std::string(kResultLabels[i]) + "\""));
+            note(Damaged(firstLine,
+                         "line " + std::to_string(number) + " should begin with \"" +
+                             std::string(kResultLabels[i]) + "\"",
+                         "строка " + std::to_string(number) + " должна начинаться с «" +
+                             std::string(kResultLabels[i]) + "»"));
             SkipDamaged(std::move(line), number);
             return false;
         }
@@ -340,8 +353,11 @@ bool ResultsLogParser::ReadRest(ResultRecord &record, std::size_t firstLine, con
         }
         std::int32_t &count = i == 5 ? record.QuestionCount : record.Score;
         if (!ParseCount(value, count)) {
-            note(Damaged(firstLine, "line " + std::to_string(number) + ": \"" +
-                                        Cp1251ToUtf8(value) + "\" is not a number"));
+            note(Damaged(firstLine,
+                         "line " + std::to_string(number) + ": \"" + Cp1251ToUtf8(value) +
+                             "\" is not a number",
+                         "строка " + std::to_string(number) + ": «" + Cp1251ToUtf8(value) +
+                             "» — не число"));
             SkipDamaged({}, number);
             return false;
         }

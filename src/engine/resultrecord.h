@@ -115,11 +115,13 @@ struct ResultsLogNote {
         TextBeforeRecord, // Detail stood before the record's first label on FirstLine; ignored
         DamagedRecord,    // the record from FirstLine was skipped; Detail says why
         TextAfterEndMark, // a byte 26 on FirstLine ends the text, and more text follows it
+        DuplicateRecord,  // the record from FirstLine repeats, all eight lines, the one on LastLine
     };
     Kind kind = Kind::StrayLines;
     std::size_t FirstLine = 0;
     std::size_t LastLine = 0;
-    std::string Detail; // UTF-8
+    std::string Detail;        // UTF-8
+    std::string RussianDetail; // UTF-8, the same for a page in Russian; empty when Detail is
 };
 
 // Reads the records of a results log one at a time. A line ends at CR LF, a lone CR or a lone

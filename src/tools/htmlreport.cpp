@@ -6,11 +6,13 @@
 #include "notelist.h"
 #include "replacingfile.h"
 #include "resultslogreader.h"
+#include "resultssummary.h"
 #include "toolerror.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace tavelin::tools {
 namespace {
@@ -20,6 +22,22 @@ int BandRank(std::string_view band)
 {
     const int level = ClassBands::LevelOf(band);
     return level ? level - 1 : ClassBands::kLevels;
+}
+
+// A name as the table sorts it: letters in lower case, Ё with Е as a dictionary has it.
+std::string NameKey(std::string_view cp1251)
+{
+    std::string key(cp1251);
+    for (char &c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'A' && byte <= 'Z')
+            c = static_cast<char>(byte + 0x20);
+        else if (byte >= 0xC0 && byte <= 0xDF)
+            c = static_cast<char>(byte + 0x20);
+        else if (byte == 0xA8 || byte == 0xB8)
+            c = '\xE5';
+    }
+    return key;
 }
 
 void AppendEscaped(std::string &out, char32_t c, std::string_view utf8)
@@ -290,6 +308,14 @@ svg.chart .axis { stroke: #000; stroke-width: 1.5; }
 svg.chart .grid { stroke: #bbb; stroke-width: 1; stroke-dasharray: 3 3; }
 p.note { border-left: 4px solid #000; padding-left: 0.6em; }
 table.tests td { white-space: pre-wrap; }
+th, td, p.logs code { overflow-wrap: anywhere; word-break: break-word; }
+table.tests, table.skipped { table-layout: fixed; width: 100%; }
+table.tests { font-size: 0.9em; }
+table.tests thead th { font-size: 0.85em; }
+col.log { width: 10%; } col.date { width: 12%; } col.time { width: 10%; }
+col.band { width: 7%; } col.typed { width: 8%; } col.count { width: 10%; }
+col.score { width: 10%; } col.share { width: 12%; }
+col.line { width: 9%; } col.what { width: 30%; } col.detail { width: 43%; }
 @page { size: A4; margin: 15mm; }
 @media print {
   body { margin: 0; max-width: none; font-size: 10pt; }
@@ -297,6 +323,7 @@ table.tests td { white-space: pre-wrap; }
   thead { display: table-header-group; }
   tr { break-inside: avoid; page-break-inside: avoid; }
   th { background: none; }
+  th, td { padding: 0.2em 0.3em; }
 }
 )";
 
@@ -336,10 +363,24 @@ std::string DecimalText(double value)
     return text;
 }
 
-HtmlReport::HtmlReport(std::vector<std::string> logNames)
+HtmlReport::HtmlReport(std::vector<std::string> logNames, std::string_view title)
+    : m_title(IsValidUtf8(title) ? std::string(title) : Cp1251ToUtf8(title))
 {
     for (const std::string &name : logNames)
         m_logNames.push_back(IsValidUtf8(name) ? name : Cp1251ToUtf8(name));
+    const auto fileName = [](const std::string &path) {
+        const std::size_t slash = path.find_last_of('/');
+        return slash == std::string::npos || slash + 1 == path.size() ? path
+                                                                      : path.substr(slash + 1);
+    };
+    for (const std::string &name : m_logNames) {
+        const std::string shortName = fileName(name);
+        const bool shared =
+            std::count_if(m_logNames.begin(), m_logNames.end(), [&](const std::string &other) {
+                return fileName(other) == shortName;
+            }) > 1;
+        m_logShort.push_back(shared ? name : shortName);
+    }
 }
 
 void HtmlReport::Add(std::size_t log, const ResultRecord &record)
@@ -406,10 +447,11 @@ void HtmlReport::Write(std::ostream &out) const
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<title>Результаты тестирования</title>\n<style>"
-        << kStyle << "</style>\n</head>\n<body>\n<h1>Результаты тестирования</h1>\n";
+           "<title>"
+        << HtmlTextUtf8(m_title) << "</title>\n<style>" << kStyle
+        << "</style>\n</head>\n<body>\n<h1>" << HtmlTextUtf8(m_title) << "</h1>\n";
 
-    out << "<p>" << (m_logNames.size() == 1 ? "Журнал: " : "Журналы: ");
+    out << "<p class=\"logs\">" << (m_logNames.size() == 1 ? "Журнал: " : "Журналы: ");
     for (std::size_t i = 0; i < m_logNames.size(); ++i)
         out << (i ? ", " : "") << "<code>" << HtmlTextUtf8(m_logNames[i]) << "</code>";
     out << ". Всего " << Tests(m_tests) << ".</p>\n";
@@ -464,16 +506,43 @@ void HtmlReport::WriteTable(std::ostream &out) const
         return;
     }
     const bool several = m_logNames.size() > 1;
-    out << "<table class=\"tests\">\n<thead><tr>";
+    // Fixed widths that fit an A4 page in portrait, the name taking what is left, so that no
+    // name, however long, pushes the scores off the row.
+    out << "<p>Тесты по классам, в каждом классе по Ф.И.О.</p>\n<table class=\"tests\">\n"
+           "<colgroup>";
+    if (several)
+        out << "<col class=\"log\">";
+    out << "<col class=\"date\"><col class=\"time\"><col class=\"name\"><col class=\"band\">"
+           "<col class=\"typed\"><col class=\"count\"><col class=\"score\"><col "
+           "class=\"share\"></colgroup>\n<thead><tr>";
     if (several)
         out << "<th>Журнал</th>";
     out << "<th>Дата</th><th>Время</th><th>Ф.И.О.</th><th>Класс</th><th>ЮГП</th>"
            "<th>Вопросов</th><th>Результат</th><th>Доля от наилучшего</th></tr></thead>\n<tbody>\n";
-    for (const Row &row : m_rows) {
+    std::vector<const Row *> rows;
+    rows.reserve(m_rows.size());
+    for (const Row &row : m_rows)
+        rows.push_back(&row);
+    // By class band, the class typed, then the name; the logs' order among equals.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row *a, const Row *b) {
+        const ResultRecord &x = a->record;
+        const ResultRecord &y = b->record;
+        if (BandRank(x.ClassBand) != BandRank(y.ClassBand))
+            return BandRank(x.ClassBand) < BandRank(y.ClassBand);
+        if (x.ClassBand != y.ClassBand)
+            return x.ClassBand < y.ClassBand;
+        const std::string xClass = ClassKey(x.ThirdField);
+        const std::string yClass = ClassKey(y.ThirdField);
+        if (xClass != yClass)
+            return NaturalLess(xClass, yClass);
+        return NaturalLess(NameKey(x.Name), NameKey(y.Name));
+    });
+    for (const Row *sorted : rows) {
+        const Row &row = *sorted;
         const ResultRecord &r = row.record;
         out << "<tr>";
         if (several)
-            out << "<td>" << HtmlTextUtf8(m_logNames[row.log]) << "</td>";
+            out << "<td>" << HtmlTextUtf8(m_logShort[row.log]) << "</td>";
         const std::int64_t best =
             ClassBands::BestPossibleScore(ClassBands::LevelOf(r.ClassBand), r.QuestionCount);
         out << "<td>" << HtmlText(r.Date) << "</td><td>" << HtmlText(r.Time) << "</td><td>"
@@ -491,12 +560,13 @@ void HtmlReport::WriteNotes(std::ostream &out) const
         return;
     out << "<section class=\"skipped\">\n<h2>Пропущено при чтении</h2>\n"
            "<p>Эти записи и строки журнала не вошли в сводку и таблицу.</p>\n"
-           "<table class=\"skipped\">\n<thead><tr><th>Журнал</th><th>Строка</th><th>Что</th>"
-           "<th>Подробности</th></tr></thead>\n<tbody>\n";
+           "<table class=\"skipped\">\n<colgroup><col class=\"log\"><col class=\"line\"><col "
+           "class=\"what\"><col class=\"detail\"></colgroup>\n<thead><tr><th>Журнал</th>"
+           "<th>Строка</th><th>Что</th><th>Подробности</th></tr></thead>\n<tbody>\n";
     for (const Note &entry : m_notes) {
         const ResultsLogNote &note = entry.note;
         std::string lines = std::to_string(note.FirstLine);
-        if (note.LastLine > note.FirstLine)
+        if (note.LastLine > note.FirstLine && note.kind != ResultsLogNote::Kind::DuplicateRecord)
             lines += "–" + std::to_string(note.LastLine);
         std::string_view what;
         switch (note.kind) {
@@ -512,9 +582,19 @@ void HtmlReport::WriteNotes(std::ostream &out) const
         case ResultsLogNote::Kind::TextAfterEndMark:
             what = "текст после знака конца файла (байт 26) не прочитан";
             break;
+        case ResultsLogNote::Kind::DuplicateRecord:
+            what = "повтор записи учтён один раз";
+            break;
         }
-        out << "<tr><td>" << HtmlTextUtf8(m_logNames[entry.log]) << "</td><td class=\"n\">" << lines
-            << "</td><td>" << what << "</td><td>" << HtmlTextUtf8(note.Detail) << "</td></tr>\n";
+        // The page is Russian throughout: the reader's English details stay on the terminal.
+        std::string detail = note.RussianDetail;
+        if (note.kind == ResultsLogNote::Kind::DuplicateRecord)
+            detail =
+                "все восемь строк те же, что у записи со строки " + std::to_string(note.LastLine);
+        else if (note.kind == ResultsLogNote::Kind::TextBeforeRecord)
+            detail = "«" + note.Detail + "»";
+        out << "<tr><td>" << HtmlTextUtf8(m_logShort[entry.log]) << "</td><td class=\"n\">" << lines
+            << "</td><td>" << what << "</td><td>" << HtmlTextUtf8(detail) << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
     if (m_noteCount > m_notes.size())
@@ -523,14 +603,21 @@ void HtmlReport::WriteNotes(std::ostream &out) const
 }
 
 int RunHtmlReport(const std::vector<std::string> &logs, const std::optional<std::string> &output,
-                  std::ostream &out, std::ostream &err)
+                  std::ostream &out, std::ostream &err, std::string_view title)
 {
     for (const std::string &log : logs) {
         if (output && SameFile(log, *output))
             throw ToolError("the page must not replace the results log " + log);
         RequireRegularInput(log, limits::kResultsLogBytes);
     }
-    HtmlReport report(logs);
+    // The page is read away from the folder it was made in: it names each log in full.
+    std::vector<std::string> absolute;
+    for (const std::string &log : logs) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(log, error);
+        absolute.push_back(error ? log : path.lexically_normal().string());
+    }
+    HtmlReport report(absolute, title);
     std::vector<NoteList> notes(logs.size());
     for (std::size_t i = 0; i < logs.size(); ++i) {
         ResultsLogReader log(logs[i]);

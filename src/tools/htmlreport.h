@@ -26,8 +26,12 @@ public:
     // The skipped records and lines listed on the page; the rest are only counted.
     static constexpr std::size_t kNotesShown = 1000;
 
-    // `logNames`: how the page names each log (a path, UTF-8 or Windows-1251 bytes).
-    explicit HtmlReport(std::vector<std::string> logNames);
+    static constexpr std::string_view kDefaultTitle = "Результаты тестирования";
+
+    // `logNames`: how the page names each log (a path, UTF-8 or Windows-1251 bytes); the header
+    // gives it as it is, the tables by its file name (its whole name where two logs share one).
+    // `title`: the page's title and heading, UTF-8 or Windows-1251; escaped.
+    explicit HtmlReport(std::vector<std::string> logNames, std::string_view title = kDefaultTitle);
 
     // A record of log `log` (an index into the names), in the log's order.
     void Add(std::size_t log, const ResultRecord &record);
@@ -68,6 +72,8 @@ private:
     void WriteNotes(std::ostream &out) const;
 
     std::vector<std::string> m_logNames; // UTF-8
+    std::vector<std::string> m_logShort; // UTF-8, as the tables name the logs
+    std::string m_title;                 // UTF-8
     std::map<GroupKey, Figures> m_groups;
     std::uint64_t m_tests = 0;
     std::vector<Row> m_rows; // emptied once there are more than kTableLimit
@@ -83,9 +89,11 @@ std::string HtmlTextUtf8(std::string_view utf8);
 // A number as the page writes it: the decimal comma, one digit after it ("7,5").
 std::string DecimalText(double value);
 
-// `tavelin-results LOG... --html [-o FILE]`: reads the logs and writes the page to FILE or `out`;
-// what was skipped is also reported on `err`. Returns the exit code.
+// `tavelin-results LOG... --html [--title TEXT] [-o FILE]`: reads the logs and writes the page,
+// which names them by their absolute paths, to FILE or `out`; what was skipped is also reported
+// on `err`. Returns the exit code.
 int RunHtmlReport(const std::vector<std::string> &logs, const std::optional<std::string> &output,
-                  std::ostream &out, std::ostream &err);
+                  std::ostream &out, std::ostream &err,
+                  std::string_view title = HtmlReport::kDefaultTitle);
 
 } // namespace tavelin::tools

@@ -1,5 +1,6 @@
 #include "resultslogreader.h"
 
+#include "classbands.h"
 #include "cp1251.h"
 #include "fileio.h"
 #include "ioerror.h"
@@ -34,46 +35,136 @@ std::size_t WholeCharactersEnd(std::string_view bytes)
     return bytes.size();
 }
 
-// Whether a log is UTF-8 (letters beyond ASCII, all of its readable text valid UTF-8; the
-// program's Windows-1251 labels never are), judged a chunk of whole characters at a time so that
-// a log of any size costs one chunk of memory. Leaves the file at its start again.
-bool IsUtf8Log(int fd, const std::string &path)
+// Turns a log's bytes into Windows-1251 a line at a time, each line read in its own encoding,
+// and notes which lines were UTF-8. Lines end at CR LF, a lone CR or a lone LF, as the parser
+// ends them, so that the line numbers agree; a byte 26 ends the judging, as it ends the text.
+class LineDecoder {
+public:
+    // Hands on the bytes of `fresh` (the end of the log when `last`) as Windows-1251, appended
+    // to `out` when it is given.
+    void Feed(std::string_view fresh, bool last, std::string *out)
+    {
+        m_pending.append(fresh);
+        std::size_t from = 0;
+        while (from < m_pending.size()) {
+            if (m_ended) {
+                Emit(out, std::string_view(m_pending).substr(from));
+                from = m_pending.size();
+                break;
+            }
+            const std::size_t end = m_pending.find_first_of("\r\n\x1A", from);
+            if (end == std::string::npos) {
+                const std::string_view rest = std::string_view(m_pending).substr(from);
+                if (!last && rest.size() < limits::kResultsLogChunkBytes)
+                    break;
+                // A line longer than a chunk is judged a chunk of whole characters at a time.
+                const std::size_t whole = last ? rest.size() : WholeCharactersEnd(rest);
+                Piece(rest.substr(0, whole), out);
+                from += whole;
+                if (last)
+                    break;
+                continue;
+            }
+            if (m_pending[end] == '\r' && end + 1 == m_pending.size() && !last)
+                break; // its LF may come with the next chunk
+            Piece(std::string_view(m_pending).substr(from, end - from), out);
+            if (m_pending[end] == '\x1A') {
+                m_ended = true;
+                from = end;
+                continue;
+            }
+            const std::size_t endLength =
+                m_pending[end] == '\r' && end + 1 < m_pending.size() && m_pending[end + 1] == '\n'
+                    ? 2
+                    : 1;
+            Emit(out, std::string_view(m_pending).substr(end, endLength));
+            from = end + endLength;
+            ++m_lineNumber;
+        }
+        m_pending.erase(0, from);
+        if (last)
+            Close();
+    }
+
+    const LogEncodings &encodings() const { return m_encodings; }
+
+private:
+    static void Emit(std::string *out, std::string_view bytes)
+    {
+        if (out)
+            out->append(bytes);
+    }
+
+    void Piece(std::string_view text, std::string *out)
+    {
+        if (m_first && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        m_first = false;
+        const bool eightBit = std::any_of(
+            text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (!eightBit) {
+            if (m_open && !text.empty())
+                m_runLast = m_lineNumber;
+            Emit(out, text);
+        } else if (IsValidUtf8(text)) {
+            if (!m_open) {
+                m_open = true;
+                m_runFirst = m_lineNumber;
+            }
+            m_runLast = m_lineNumber;
+            if (out)
+                out->append(Utf8ToCp1251Replacing(text));
+        } else {
+            Close();
+            m_encodings.cp1251 = true;
+            Emit(out, text);
+        }
+    }
+
+    void Close()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        ++m_encodings.utf8Runs;
+        if (m_encodings.utf8Lines.size() < LogEncodings::kRangesKept)
+            m_encodings.utf8Lines.emplace_back(m_runFirst, m_runLast);
+    }
+
+    std::string m_pending;
+    std::size_t m_lineNumber = 1;
+    bool m_first = true;
+    bool m_ended = false;
+    bool m_open = false;
+    std::size_t m_runFirst = 0;
+    std::size_t m_runLast = 0;
+    LogEncodings m_encodings;
+};
+
+// Which lines of the log are UTF-8, read through once; leaves the file at its start again.
+LogEncodings JudgeLog(int fd, const std::string &path)
 {
     std::vector<char> chunk(limits::kResultsLogChunkBytes);
-    std::string pending; // an incomplete last character, completed by the next chunk
-    bool eightBit = false;
+    LineDecoder decoder;
     for (;;) {
         const std::size_t got = ReadSome(fd, chunk.data(), chunk.size(), path);
-        std::string_view fresh(chunk.data(), got);
-        const std::size_t ctrlZ = fresh.find('\x1A');
-        const bool last = got == 0 || ctrlZ != std::string_view::npos;
-        pending.append(fresh.substr(0, ctrlZ));
-        const std::size_t whole = last ? pending.size() : WholeCharactersEnd(pending);
-        const std::string_view text = std::string_view(pending).substr(0, whole);
-        eightBit = eightBit || std::any_of(text.begin(), text.end(), [](char c) {
-                       return static_cast<unsigned char>(c) >= 0x80;
-                   });
-        if (!IsValidUtf8(text))
-            break; // a Windows-1251 log is told at its first letter
-        pending.erase(0, whole);
-        if (last) {
-            if (::lseek(fd, 0, SEEK_SET) != 0)
-                throw InOutError::FromErrno(errno, path);
-            return eightBit;
-        }
+        decoder.Feed(std::string_view(chunk.data(), got), got == 0, nullptr);
+        if (got == 0)
+            break;
     }
     if (::lseek(fd, 0, SEEK_SET) != 0)
         throw InOutError::FromErrno(errno, path);
-    return false;
+    return decoder.encodings();
 }
 
-// The bytes of a UTF-8 log as Windows-1251, converted a chunk of whole characters at a time
-// as the parser asks for them. A character the code page cannot hold becomes "?", as the
-// program writes it; a byte order mark goes.
-class Utf8LogSource {
+// The bytes of a log with UTF-8 lines as Windows-1251, converted as the parser asks for them.
+// A character the code page cannot hold becomes "?", as the program writes it; a byte order
+// mark goes.
+class DecodedLogSource {
 public:
-    Utf8LogSource(std::shared_ptr<FileDescriptor> file, std::string path)
-        : m_file(std::move(file)), m_path(std::move(path))
+    DecodedLogSource(std::shared_ptr<FileDescriptor> file, std::string path)
+        : m_file(std::move(file)), m_path(std::move(path)),
+          m_decoder(std::make_shared<LineDecoder>())
     {}
 
     std::size_t operator()(char *into, std::size_t n)
@@ -91,40 +182,84 @@ private:
     {
         std::vector<char> chunk(limits::kResultsLogChunkBytes);
         const std::size_t got = ReadSome(m_file->get(), chunk.data(), chunk.size(), m_path);
-        m_pending.append(chunk.data(), got);
         m_ended = got == 0;
-        const std::size_t whole = m_ended ? m_pending.size() : WholeCharactersEnd(m_pending);
-        std::string_view text = std::string_view(m_pending).substr(0, whole);
-        if (m_first && text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-        m_first = m_first && text.empty();
-        m_converted = Utf8ToCp1251Replacing(text);
+        m_converted.clear();
         m_taken = 0;
-        m_pending.erase(0, whole);
+        m_decoder->Feed(std::string_view(chunk.data(), got), m_ended, &m_converted);
     }
 
     std::shared_ptr<FileDescriptor> m_file;
     std::string m_path;
-    std::string m_pending;
+    std::shared_ptr<LineDecoder> m_decoder;
     std::string m_converted;
     std::size_t m_taken = 0;
-    bool m_first = true;
     bool m_ended = false;
 };
 
-// The log's bytes as the parser reads them: as they are, or converted from UTF-8.
-TextReader::Source LogSource(const std::string &path, bool &utf8)
+// The log's bytes as the parser reads them: as they are, or with its UTF-8 lines converted.
+TextReader::Source LogSource(const std::string &path, LogEncodings &encodings)
 {
     auto file = std::make_shared<FileDescriptor>(OpenRegularFile(path, OpenFor::Reading).fd);
-    utf8 = IsUtf8Log(file->get(), path);
-    if (utf8)
-        return Utf8LogSource(file, path);
+    encodings = JudgeLog(file->get(), path);
+    if (encodings.anyUtf8())
+        return DecodedLogSource(file, path);
     return [file, path](char *into, std::size_t n) {
         return ReadSome(file->get(), into, n, path);
     };
 }
 
+std::uint64_t Fnv1a(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 } // namespace
+
+std::string LogEncodings::LinesText() const
+{
+    std::string text;
+    for (const auto &[first, last] : utf8Lines) {
+        text += text.empty() ? "" : ", ";
+        text += first == last ? std::to_string(first)
+                              : std::to_string(first) + " to " + std::to_string(last);
+    }
+    if (utf8Runs > utf8Lines.size())
+        text += " and " + std::to_string(utf8Runs - utf8Lines.size()) + " more";
+    return text;
+}
+
+LogEncodings JudgeLogEncodings(std::string_view bytes)
+{
+    LineDecoder decoder;
+    decoder.Feed(bytes, true, nullptr);
+    return decoder.encodings();
+}
+
+std::optional<ImpossibleScoreReason> ImpossibleScore(const ResultRecord &record)
+{
+    const std::string score = std::to_string(record.Score);
+    if (record.Score < 0)
+        return ImpossibleScoreReason{"the score " + score + " is below 0",
+                                     "результат " + score + " меньше 0"};
+    const int level = ClassBands::LevelOf(record.ClassBand);
+    if (level == 0)
+        return std::nullopt;
+    const std::int64_t best = ClassBands::BestPossibleScore(level, record.QuestionCount);
+    if (record.Score <= best)
+        return std::nullopt;
+    const std::string band = Cp1251ToUtf8(record.ClassBand);
+    const std::string count = std::to_string(record.QuestionCount);
+    return ImpossibleScoreReason{
+        "the score " + score + " is above " + std::to_string(best) +
+            ", the best possible score of " + count + " questions in class band " + band,
+        "результат " + score + " больше " + std::to_string(best) + ", наилучшего возможного для " +
+            count + " вопросов в классе " + band};
+}
 
 std::string NoteText(const ResultsLogNote &note)
 {
@@ -140,6 +275,9 @@ std::string NoteText(const ResultsLogNote &note)
         return at + "text before the record's first line ignored: \"" + note.Detail + "\"";
     case ResultsLogNote::Kind::DamagedRecord:
         return at + "damaged record skipped (" + note.Detail + ")";
+    case ResultsLogNote::Kind::DuplicateRecord:
+        return at + "the record repeats, all eight lines, the one on line " +
+               std::to_string(note.LastLine) + " (a kept record written again?); counted once";
     case ResultsLogNote::Kind::TextAfterEndMark:
         return at + "the text ends at an end-of-file mark (byte 26); what follows it was not read";
     }
@@ -147,7 +285,7 @@ std::string NoteText(const ResultsLogNote &note)
 }
 
 ResultsLogReader::ResultsLogReader(const std::string &path)
-try : m_path(path), m_parser(LogSource(path, m_utf8), path) {
+try : m_path(path), m_parser(LogSource(path, m_encodings), path) {
 } catch (const InOutError &error) {
     throw ToolError("cannot read " + path + ": " + error.message());
 }
@@ -162,16 +300,38 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes,
 {
     if (readAsUtf8() && !m_noted) {
         m_noted = true;
-        notes.Add("the log is saved in UTF-8 (an editor saved it again?) and was read as such; "
-                  "the program appends its records in Windows-1251, so save the log back as "
-                  "Windows-1251 before the next test");
+        if (m_encodings.mixed())
+            notes.Add("lines " + m_encodings.LinesText() +
+                      " are saved in UTF-8 (an editor saved the log again?), the others in "
+                      "Windows-1251, as the program appends them; each line was read in its own "
+                      "encoding. Save the log as Windows-1251 before the next test");
+        else
+            notes.Add("the log is saved in UTF-8 (an editor saved it again?) and was read as "
+                      "such; the program appends its records in Windows-1251, so save the log "
+                      "back as Windows-1251 before the next test");
     }
+    const auto note = [&notes, &also](const ResultsLogNote &found) {
+        notes.Add(NoteText(found));
+        if (also)
+            also(found);
+    };
     try {
-        return m_parser.Next(record, m_line, [&notes, &also](const ResultsLogNote &note) {
-            notes.Add(NoteText(note));
-            if (also)
-                also(note);
-        });
+        while (m_parser.Next(record, m_line, note)) {
+            if (const auto why = ImpossibleScore(record)) {
+                note({ResultsLogNote::Kind::DamagedRecord, m_line, m_line, why->english,
+                      why->russian});
+                continue;
+            }
+            const std::string lines = ResultRecordLines(record);
+            const auto [first, fresh] = m_seen.try_emplace(
+                RecordKey{Fnv1a(lines), std::hash<std::string>{}(lines)}, m_line);
+            if (!fresh) {
+                note({ResultsLogNote::Kind::DuplicateRecord, m_line, first->second, {}, {}});
+                continue;
+            }
+            return true;
+        }
+        return false;
     } catch (const InOutError &error) {
         throw ToolError("cannot read " + m_path + ": " + error.message());
     }

@@ -19,7 +19,8 @@ namespace {
 constexpr std::string_view kHelp = R"(Usage:
   tavelin-results LOG [--csv | --tsv] [--separator ';'] [--grades]
                       [--summary [--by-class]] [-o FILE] [--no-bom] [--no-protect]
-  tavelin-results LOG... --html [-o FILE]
+                      [--decimal-comma | --decimal-point]
+  tavelin-results LOG... --html [--title TEXT] [-o FILE]
   tavelin-results --version
 
 Tavelin appends a record of eight lines to its results log after every test.
@@ -37,7 +38,12 @@ one row per test, with the columns of the log's own labels:
                 CSV with semicolons between the fields. A spreadsheet set up
                 for Russian (or any language whose decimal separator is the
                 comma) splits only such a file into columns when it is opened
-                directly; with English settings keep the comma.
+                directly; with English settings keep the comma. Decimals
+                (the median of --summary) then use the decimal comma: 8,5.
+  --decimal-comma, --decimal-point
+                write decimals as 8,5 or as 8.5 whatever the separator (the
+                point is the default except with --separator ';'). With the
+                comma in a comma-separated table such a number is quoted.
   --grades      two more columns: the best possible score of the test (every
                 answer right; it depends on the class band and the number of
                 questions: for 10 questions 10 in 6-7, 19 in 8-9, 27 in 10-11)
@@ -48,7 +54,9 @@ one row per test, with the columns of the log's own labels:
                 tests and the lowest, median and highest score. The median of
                 an even number of tests is the mean of the two middle scores.
   --by-class    with --summary: one row per class the pupils typed in the
-                field "ЮГП" as well.
+                field "ЮГП" as well. "7А", "7а", "7 А" and "7A" (Latin A) are one
+                class: shown as first typed, the other spellings in the last
+                column; classes in the order of their numbers (7 before 11).
   -o FILE       write to FILE (replaced only once it is complete; a symbolic
                 link is followed and the file it leads to is replaced)
                 instead of standard output. FILE may also be a device such as
@@ -60,7 +68,11 @@ one row per test, with the columns of the log's own labels:
                 each as a share of it, a histogram of the scores, then every
                 test and the records that were skipped. Several logs may be
                 given; the page takes them all. Beyond 20000 tests the page
-                shows the summary and histograms only.
+                shows the summary and histograms only. The tests come sorted
+                by class band, class and name; the page names each log by its
+                full path and fits an A4 page in portrait when printed.
+  --title TEXT  with --html: the page's title and heading (by default
+                "Результаты тестирования").
   --no-bom      the table is UTF-8 and starts with a byte order mark, which
                 lets spreadsheet programs recognise it and show Cyrillic
                 correctly; leave the mark out for other programs.
@@ -73,7 +85,10 @@ one row per test, with the columns of the log's own labels:
 The log is read as Windows-1251, up to an end-of-file mark (byte 26) if it has
 one. A log that an editor saved again in UTF-8 is recognised and read as such,
 with a note: the program goes on appending Windows-1251 to it, so save it back
-as Windows-1251. A score that no test can reach (above the best possible score
+as Windows-1251. Each line is judged on its own, so a log that holds both is
+read whole, and the note names the UTF-8 lines. A record repeated whole (all
+eight lines, as a record kept after a crash may be written twice) is counted
+once and reported with the line of its first copy. A score that no test can reach (above the best possible score
 of its class band and number of questions, or below 0) is reported like a
 damaged record and left out. It must be a regular file (not a device or a FIFO) of at most 256 MiB. A record that is damaged (a line missing, a label changed by hand, a count
 that is not a number) is reported with its line number and left out; all other
@@ -99,22 +114,6 @@ std::string Heading(std::string_view label)
 
 enum class Listing { Tests, Summary };
 
-// Why no test can have reached a record's score, or nothing when one can.
-std::optional<std::string> ImpossibleScore(const ResultRecord &record)
-{
-    if (record.Score < 0)
-        return "the score " + std::to_string(record.Score) + " is below 0";
-    const int level = ClassBands::LevelOf(record.ClassBand);
-    if (level == 0)
-        return std::nullopt;
-    const std::int64_t best = ClassBands::BestPossibleScore(level, record.QuestionCount);
-    if (record.Score <= best)
-        return std::nullopt;
-    return "the score " + std::to_string(record.Score) + " is above " + std::to_string(best) +
-           ", the best possible score of " + std::to_string(record.QuestionCount) +
-           " questions in class band " + record.ClassBand;
-}
-
 struct ExportOptions {
     Listing listing = Listing::Tests;
     bool grades = false;
@@ -137,11 +136,6 @@ void Export(ResultsLogReader &log, TableWriter &table, const ExportOptions &opti
     }
     ResultRecord record;
     while (log.Next(record, notes)) {
-        if (const auto why = ImpossibleScore(record)) {
-            notes.Add(
-                NoteText({ResultsLogNote::Kind::DamagedRecord, log.line(), log.line(), *why}));
-            continue;
-        }
         if (summary) {
             scores.Add(record);
             continue;
@@ -174,9 +168,10 @@ void Export(ResultsLogReader &log, TableWriter &table, const ExportOptions &opti
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    const CommandLine line(args, {"-o", "--separator"},
+    const CommandLine line(args, {"-o", "--separator", "--title"},
                            {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom",
-                            "--no-protect", "--grades", "--by-class", "--html"});
+                            "--no-protect", "--grades", "--by-class", "--html", "--decimal-comma",
+                            "--decimal-point"});
     if (line.Has("--version")) {
         out << "tavelin-results " << TAVELIN_VERSION << "\n";
         return static_cast<int>(ExitCode::Fine);
@@ -186,16 +181,24 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         return static_cast<int>(ExitCode::Fine);
     }
     if (line.Has("--html")) {
-        for (std::string_view table : {"--csv", "--tsv", "--summary", "--no-bom", "--no-protect",
-                                       "--grades", "--by-class", "--separator"}) {
+        for (std::string_view table :
+             {"--csv", "--tsv", "--summary", "--no-bom", "--no-protect", "--grades", "--by-class",
+              "--separator", "--decimal-comma", "--decimal-point"}) {
             if (line.Has(table))
                 throw ToolError("--html makes a page, not a table: leave out " + std::string(table),
                                 ErrorKind::Usage);
         }
         if (line.operands().empty())
-            throw ToolError("usage: tavelin-results LOG... --html [-o FILE]", ErrorKind::Usage);
-        return RunHtmlReport(line.operands(), line.Value("-o"), out, err);
+            throw ToolError("usage: tavelin-results LOG... --html [--title TEXT] [-o FILE]",
+                            ErrorKind::Usage);
+        // A blank title would leave the page without a heading.
+        std::string title = line.Value("--title").value_or("");
+        if (title.find_first_not_of(" \t") == std::string::npos)
+            title = HtmlReport::kDefaultTitle;
+        return RunHtmlReport(line.operands(), line.Value("-o"), out, err, title);
     }
+    if (line.Has("--title"))
+        throw ToolError("--title goes with --html", ErrorKind::Usage);
     if (line.operands().size() != 1)
         throw ToolError("usage: tavelin-results LOG [--csv | --tsv] [-o FILE]", ErrorKind::Usage);
     if (line.Has("--csv") && line.Has("--tsv"))
@@ -215,6 +218,13 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
             throw ToolError("--separator takes ';' or ',', not \"" + *separator + "\"",
                             ErrorKind::Usage);
     }
+    if (line.Has("--decimal-comma") && line.Has("--decimal-point"))
+        throw ToolError("choose one of --decimal-comma and --decimal-point", ErrorKind::Usage);
+    // Semicolons are what a decimal-comma locale's spreadsheet splits at, so they bring the comma.
+    const DecimalMark mark = line.Has("--decimal-comma")           ? DecimalMark::Comma
+                             : line.Has("--decimal-point")         ? DecimalMark::Point
+                             : format == TableFormat::CsvSemicolon ? DecimalMark::Comma
+                                                                   : DecimalMark::Point;
     if (line.Has("--by-class") && !line.Has("--summary"))
         throw ToolError("--by-class goes with --summary", ErrorKind::Usage);
     const ByteOrderMark bom = line.Has("--no-bom") ? ByteOrderMark::Omit : ByteOrderMark::Write;
@@ -230,12 +240,12 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     if (output) {
         ReplacingFile file(*output);
         {
-            TableWriter table(file.stream(), format, bom, guard);
+            TableWriter table(file.stream(), format, bom, guard, mark);
             Export(log, table, options, notes);
         }
         file.Commit();
     } else {
-        TableWriter table(out, format, bom, guard);
+        TableWriter table(out, format, bom, guard, mark);
         Export(log, table, options, notes);
         FinishOutput(out, "standard output");
     }

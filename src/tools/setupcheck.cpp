@@ -7,6 +7,7 @@
 #include "inputfile.h"
 #include "ioerror.h"
 #include "resultrecord.h"
+#include "resultslogreader.h"
 #include "sizelimits.h"
 #include "textreader.h"
 
@@ -481,7 +482,18 @@ void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string
     } catch (const ToolError &) {
         // Whether it can be read is for the export to say; the program only appends.
     }
-    if (HasEightBit(bytes) && IsValidUtf8(bytes.substr(0, bytes.find('\x1a')))) {
+    // Judged line by line, as tavelin-results reads it: a log saved in UTF-8 and appended to
+    // since holds both.
+    const LogEncodings encodings = JudgeLogEncodings(bytes);
+    if (encodings.mixed()) {
+        Problem(where, "results log " + Quoted(cp1251) + " mixes encodings: lines " +
+                           encodings.LinesText() +
+                           " are saved in UTF-8, the others in Windows-1251, as the program "
+                           "appends them. tavelin-results reads each line in its own encoding; "
+                           "save the log as Windows-1251 before the next test");
+        return;
+    }
+    if (encodings.anyUtf8()) {
         Problem(where, "results log " + Quoted(cp1251) +
                            " is saved in UTF-8; the program appends its records in "
                            "Windows-1251, which would mix the two. Save it back as "

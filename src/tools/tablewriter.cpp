@@ -8,14 +8,18 @@ namespace {
 constexpr std::size_t kFlushAt = 1 << 20;
 
 // Whether a spreadsheet program would run the cell as a formula: it starts with "=", "+", "-" or
-// "@", also after blanks, tabs, line ends or no-break spaces, which the programs skip there.
+// "@", also after blanks, no-break spaces or control characters (a NUL, a tab, a line end, any
+// C0 or C1 code and DEL), which the programs skip or drop there.
 bool StartsLikeFormula(std::string_view utf8)
 {
     constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
     for (;;) {
-        if (!utf8.empty() &&
-            std::string_view(" \t\r\n").find(utf8.front()) != std::string_view::npos)
+        const auto first = utf8.empty() ? 0x100u : static_cast<unsigned char>(utf8.front());
+        const auto second = utf8.size() < 2 ? 0u : static_cast<unsigned char>(utf8[1]);
+        if (first <= 0x20 || first == 0x7F)
             utf8.remove_prefix(1);
+        else if (first == 0xC2 && second >= 0x80 && second <= 0x9F) // U+0080 to U+009F
+            utf8.remove_prefix(2);
         else if (utf8.starts_with(kNoBreakSpace))
             utf8.remove_prefix(kNoBreakSpace.size());
         else
@@ -27,11 +31,11 @@ bool StartsLikeFormula(std::string_view utf8)
 } // namespace
 
 TableWriter::TableWriter(std::ostream &out, TableFormat format, ByteOrderMark bom,
-                         FormulaGuard guard)
+                         FormulaGuard guard, DecimalMark mark)
     : m_out(out), m_separator(format == TableFormat::Csv   ? ','
                               : format == TableFormat::Tsv ? '\t'
                                                            : ';'),
-      m_guard(guard)
+      m_guard(guard), m_mark(mark)
 {
     if (bom == ByteOrderMark::Write)
         m_buffer = "\xEF\xBB\xBF";
@@ -90,7 +94,17 @@ void TableWriter::AppendField(std::string_view utf8)
 void TableWriter::AddNumber(std::string_view text)
 {
     StartField();
-    m_buffer += text;
+    const std::size_t point = text.find('.');
+    if (m_mark == DecimalMark::Point || point == std::string_view::npos) {
+        m_buffer += text;
+        return;
+    }
+    const bool quote = m_separator == ',';
+    if (quote)
+        m_buffer += '"';
+    m_buffer.append(text.substr(0, point)).append(",").append(text.substr(point + 1));
+    if (quote)
+        m_buffer += '"';
 }
 
 void TableWriter::EndRow()

@@ -88,6 +88,60 @@ else
     fail "the browser could not print the page"
 fi
 
+# Printed on A4 in portrait, every table stays within the page's content box (210 mm less two
+# margins of 15 mm: 680 CSS pixels) whatever the names: one of 200 letters without a break, a
+# class typed in 60 letters and a long log path. The browser prints the page; a copy of it with
+# the print styles on screen, at that width, and a measuring script (the page itself has none
+# and forbids them) tells whether any table or cell runs past its box.
+long=$(printf 'Ж%.0s' {1..200})
+mkdir -p "$work/$(printf 'кабинет%.0s' {1..12})"
+longlog="$work/$(printf 'кабинет%.0s' {1..12})/results.log"
+{
+    record "$long" 6-7 10 7
+    record "Кузнецова Мария Александровна" 6-7 10 9
+    record "Орлов Иван" 10-11 10 20
+} | sed "s/ЮГП   : 5А/ЮГП   : ${long:0:60}/" | iconv -f UTF-8 -t CP1251 >"$longlog"
+printf 'Дата  : 01.02.2024\r\n' | iconv -f UTF-8 -t CP1251 >>"$longlog" # a skipped record
+"$results" "$longlog" "$work/room2.log" --html -o "$work/long.html" 2>>"$work/err"
+if timeout 90 "$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
+    --disable-component-update --disable-sync --no-first-run --user-data-dir="$work/profile" \
+    --no-pdf-header-footer --print-to-pdf="$work/long.pdf" "file://$work/long.html" \
+    >/dev/null 2>>"$work/browser.log"; then
+    grep -aq '/MediaBox \[0 0 59[45]\.[0-9]* 84[12]\.[0-9]*\]' "$work/long.pdf" ||
+        fail "the long page is not printed on A4 in portrait: $(grep -ao '/MediaBox[^]]*]' "$work/long.pdf" | head -1)"
+else
+    fail "the browser could not print the page with a long name"
+fi
+measure='<script>
+addEventListener("load", () => {
+  const limit = document.body.getBoundingClientRect().right + 0.5;
+  const wide = [];
+  for (const table of document.querySelectorAll("table")) {
+    const right = table.getBoundingClientRect().right;
+    if (right > limit) wide.push("table " + table.className + " ends at " + right);
+  }
+  for (const cell of document.querySelectorAll("td, th"))
+    if (cell.scrollWidth > cell.clientWidth + 1)
+      wide.push("cell " + cell.textContent.slice(0, 20) + ": " + cell.scrollWidth + " > " + cell.clientWidth);
+  if (document.body.scrollWidth > document.body.clientWidth + 1)
+    wide.push("the page is " + document.body.scrollWidth + " wide");
+  const out = document.createElement("pre");
+  out.id = "measured";
+  out.textContent = wide.length ? wide.join("; ") : "fits";
+  document.body.append(out);
+});
+</script>
+<style>body { width: 680px; margin: 0; padding: 0; }</style>'
+sed -e '/Content-Security-Policy/d' -e 's/@media print/@media all/' "$work/long.html" |
+    awk -v add="$measure" '/<\/head>/ { print add } { print }' >"$work/measure.html"
+timeout 90 "$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
+    --disable-component-update --disable-sync --no-first-run --user-data-dir="$work/profile" \
+    --window-size=1200,900 --virtual-time-budget=5000 --dump-dom "file://$work/measure.html" \
+    >"$work/measured.html" 2>>"$work/browser.log"
+measured=$(sed -n 's/.*<pre id="measured">\([^<]*\)<\/pre>.*/\1/p' "$work/measured.html")
+[[ $measured == fits ]] || fail "on A4 the page with a 200-letter name does not fit: ${measured:-not measured}"
+grep -qF "<td>${long}</td>" "$work/measured.html" || fail "the 200-letter name is not in the table"
+
 if ((failures)); then
     echo "$failures failures"
     exit 1

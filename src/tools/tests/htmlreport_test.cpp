@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace tavelin::tools {
@@ -129,11 +130,11 @@ TEST(HtmlReport, KnownFiguresPerClassBandWithSharesOfTheBest)
                         kNbsp + "тест."),
               std::string::npos);
 
-    // The tests in the log's order, each with its share of the best.
+    // The tests by class band, then by name, each with its share of the best.
     std::size_t at = 0;
     for (const char *name :
          {"Иванов Пётр", "Петров &lt;b&gt;&amp; &quot;Вася&quot; &#39;В&#39;", "Сидорова Анна",
-          "Кузнецова Мария", "Смирнов Олег", "Орлов Иван", "Волков Дмитрий"}) {
+          "Волков Дмитрий", "Кузнецова Мария", "Орлов Иван", "Смирнов Олег"}) {
         const std::size_t next = page.find(std::string("<td>") + name + "</td>", at);
         ASSERT_NE(next, std::string::npos) << name;
         at = next;
@@ -195,15 +196,18 @@ TEST(HtmlReport, SeveralLogsMakeOnePageInTheirOrder)
               std::string::npos);
     EXPECT_NE(page.find(FigureRow("Медиана", "3", Percent("30,0"))), std::string::npos);
     EXPECT_NE(page.find("<th>Журнал</th><th>Дата</th>"), std::string::npos);
+    // The header names each log in full, the tables by its file name; the tests by name.
+    EXPECT_NE(page.find("Журналы: <code>" + a + "</code>, <code>" + b + "</code>"),
+              std::string::npos);
     const std::size_t first =
-        page.find("<tr><td>" + a + "</td><td>01.02.2024</td><td>09:15:00</td><td>Первый</td>");
+        page.find("<tr><td>room1.log</td><td>01.02.2024</td><td>09:15:00</td><td>Первый</td>");
     const std::size_t third =
-        page.find("<tr><td>" + b + "</td><td>01.02.2024</td><td>09:15:00</td><td>Третий</td>");
+        page.find("<tr><td>room2.log</td><td>01.02.2024</td><td>09:15:00</td><td>Третий</td>");
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(third, std::string::npos);
-    EXPECT_LT(first, page.find("<td>Второй</td>"));
-    EXPECT_LT(page.find("<td>Второй</td>"), third);
-    EXPECT_NE(page.find("<tr><td>" + b + "</td><td class=\"n\">9</td>"), std::string::npos);
+    EXPECT_LT(page.find("<td>Второй</td>"), first);
+    EXPECT_LT(first, third);
+    EXPECT_NE(page.find("<tr><td>room2.log</td><td class=\"n\">9</td>"), std::string::npos);
 }
 
 TEST(HtmlReport, ATextTheProgramDoesNotKnowAsAClassBandIsEscapedAndHasNoBest)
@@ -289,6 +293,104 @@ TEST(HtmlReport, TextsAreEscapedAndControlCharactersReplaced)
               "b\xEF\xBF\xBD");
     EXPECT_EQ(DecimalText(17.75), "17,8");
     EXPECT_EQ(DecimalText(-0.04), "0,0");
+}
+
+// The page judges records as the table does: a score above the best possible is skipped, not
+// counted as the highest, and listed with its reason in Russian like every skipped record.
+TEST(HtmlReport, ImpossibleScoresAreSkippedWithTheirReasonInRussian)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", Record({.name = "Иванов", .score = "7"}) +
+                                                         Record({.name = "Петров", .score = "40"}) +
+                                                         Record({.name = "Сидоров"}, 6));
+    const ToolRun run = ToolRun::Results({log, "--html"});
+    EXPECT_EQ(run.code, 1);
+    const std::string &page = run.out;
+    EXPECT_NE(page.find(FigureRow("Наибольший", "7", Percent("70,0"))), std::string::npos);
+    EXPECT_NE(page.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">1</td>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<td>Петров</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"n\">9</td><td>повреждённая запись пропущена</td><td>результат "
+                        "40 больше 10, наилучшего возможного для 10 вопросов в классе 6-7</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td class=\"n\">17</td><td>повреждённая запись пропущена</td><td>строка "
+                        "22 должна начинаться с «Количество вопросов: »</td>"),
+              std::string::npos);
+    // Nothing English in the list of skipped records but the log's name.
+    const std::size_t from = page.find("<section class=\"skipped\">");
+    ASSERT_NE(from, std::string::npos);
+    std::string skipped;
+    bool inTag = false;
+    for (const char c : page.substr(from)) {
+        inTag = c == '<' || (inTag && c != '>');
+        if (!inTag && c != '>')
+            skipped += c;
+    }
+    for (std::size_t at; (at = skipped.find("results.log")) != std::string::npos;)
+        skipped.erase(at, 11);
+    for (const char *english : {"score", "line", "should", "damaged", "record"})
+        EXPECT_EQ(skipped.find(english), std::string::npos) << english;
+    EXPECT_NE(run.err.find("line 9: damaged record skipped (the score 40 is above 10"),
+              std::string::npos);
+}
+
+// The title a teacher sets, escaped; logs named relative to the folder the tool ran in appear
+// by their full path, and by it in the tables too where two share a file name.
+TEST(HtmlReport, TheTitleAndTheLogsNames)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("room1"));
+    std::filesystem::create_directories(dir.File("room2"));
+    const std::string a = dir.Write("room1/results.log", Record({.name = "Первый"}));
+    const std::string b = dir.Write("room2/results.log", Record({.name = "Второй"}));
+    ToolRun run = ToolRun::Results({a, b, "--html", "--title", "7 <А> & \"Б\""});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("<title>7 &lt;А&gt; &amp; &quot;Б&quot;</title>"), std::string::npos);
+    EXPECT_NE(run.out.find("<h1>7 &lt;А&gt; &amp; &quot;Б&quot;</h1>"), std::string::npos);
+    EXPECT_EQ(run.out.find("Результаты тестирования"), std::string::npos);
+    EXPECT_NE(run.out.find("<tr><td>" + a + "</td>"), std::string::npos);
+
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.File("room1"));
+    run = ToolRun::Results({"results.log", "--html", "--title", " "});
+    std::filesystem::current_path(here);
+    EXPECT_NE(run.out.find("<title>Результаты тестирования</title>"), std::string::npos);
+    EXPECT_NE(run.out.find("Журнал: <code>" + a + "</code>"), std::string::npos) << run.out;
+
+    run = ToolRun::Results({a, "--title", "x"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--title goes with --html"), std::string::npos);
+}
+
+// Within a class band the tests come by the class typed (one class however typed, in the order
+// of the numbers), then by name as a dictionary has it (Ё with Е), the log's order among equals.
+TEST(HtmlReport, TestsAreSortedByClassThenName)
+{
+    const auto typed = [](std::string record, const std::string &cls) {
+        const std::string label = *Utf8ToCp1251("ЮГП   : 5А");
+        return record.replace(record.find(label), label.size(), *Utf8ToCp1251("ЮГП   : " + cls));
+    };
+    TempDir dir;
+    const std::string log = dir.Write(
+        "results.log",
+        typed(Record({.name = "Яковлев"}), "11 б") + typed(Record({.name = "Борисов"}), "7А") +
+            typed(Record({.name = "Ёлкин"}), "7 а") + typed(Record({.name = "Егоров"}), "7A") +
+            typed(Record({.name = "ёжиков", .score = "3"}), "7а") +
+            typed(Record({.name = "Андреев"}), "11Б") +
+            Record({.name = "Жуков", .classBand = "8-9"}) +
+            typed(Record({.name = "Ёлкин", .score = "2"}), "7а"));
+    const ToolRun run = ToolRun::Results({log, "--html"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::size_t at = 0;
+    for (const char *row :
+         {"<td>Борисов</td><td>6-7</td><td>7А</td>", "<td>Егоров</td>", "<td>ёжиков</td>",
+          "<td>Ёлкин</td><td>6-7</td><td>7 а</td>", "<td>Ёлкин</td><td>6-7</td><td>7а</td>",
+          "<td>Андреев</td>", "<td>Яковлев</td>", "<td>Жуков</td>"}) {
+        const std::size_t next = run.out.find(row, at);
+        ASSERT_NE(next, std::string::npos) << row;
+        at = next + 1;
+    }
 }
 
 } // namespace

@@ -245,16 +245,22 @@ TEST(ResultsRoundTrip, TheProgramsRecordsReadBackTheSame)
         AppendResultRecord(log, written, clock);
 
     ScriptedClock again{1700000000, 1700000000, 1700003600, 1700003601, 1700006399, 1700006401};
-    ResultsLogReader reader(log);
-    NoteList notes;
+    // Read by the engine's parser: the reader above it skips the scores no test reaches, and
+    // these extremes are about the bytes of the log.
+    ResultsLogParser parser(log);
+    std::size_t notes = 0;
+    const auto noted = [&notes](const ResultsLogNote &) {
+        ++notes;
+    };
+    std::size_t line = 0;
     std::size_t firstLine = 1;
     for (const ResultRecord &written : entries) {
         SCOPED_TRACE(firstLine);
         const std::string date = FormatLocalDate(again.Now());
         const std::string time = FormatLocalTime(again.Now());
         ResultRecord record;
-        ASSERT_TRUE(reader.Next(record, notes));
-        EXPECT_EQ(reader.line(), firstLine);
+        ASSERT_TRUE(parser.Next(record, line, noted));
+        EXPECT_EQ(line, firstLine);
         EXPECT_FALSE(date.empty());
         EXPECT_EQ(record.Date, date);
         EXPECT_EQ(record.Time, time);
@@ -266,17 +272,19 @@ TEST(ResultsRoundTrip, TheProgramsRecordsReadBackTheSame)
         firstLine += 8;
     }
     ResultRecord record;
-    EXPECT_FALSE(reader.Next(record, notes));
-    EXPECT_TRUE(notes.empty()) << notes.shown[0];
+    EXPECT_FALSE(parser.Next(record, line, noted));
+    EXPECT_EQ(notes, 0u);
 }
+
+using namespace std::string_view_literals;
 
 TEST(TableWriter, QuotesAndDefusesFields)
 {
     struct Row {
-        const char *field; // UTF-8
-        const char *csv;
-        const char *tsv;
-        const char *unguarded; // CSV without the formula guard
+        std::string_view field; // UTF-8
+        std::string_view csv;
+        std::string_view tsv;
+        std::string_view unguarded; // CSV without the formula guard
     };
     const Row rows[] = {
         {"plain", "plain", "plain", "plain"},
@@ -303,6 +311,12 @@ TEST(TableWriter, QuotesAndDefusesFields)
         {"  +7", "\"'  +7\"", "\"'  +7\"", "\"  +7\""},
         {"\u00A0a", "\u00A0a", "\u00A0a", "\u00A0a"},
         {"  ", "\"  \"", "\"  \"", "\"  \""},
+        // A pupil's name may start with a control character (a NUL that an editor left); the
+        // programs drop it and run the formula behind it.
+        {"\0=1+9"sv, "'\0=1+9"sv, "'\0=1+9"sv, "\0=1+9"sv},
+        {"\x01\x1F+7", "'\x01\x1F+7", "'\x01\x1F+7", "\x01\x1F+7"},
+        {"\x7F @cmd", "'\x7F @cmd", "'\x7F @cmd", "\x7F @cmd"},
+        {"\0a=1"sv, "\0a=1"sv, "\0a=1"sv, "\0a=1"sv},
     };
     for (const Row &row : rows) {
         const auto write = [&](TableFormat format, FormulaGuard guard) {
@@ -317,11 +331,11 @@ TEST(TableWriter, QuotesAndDefusesFields)
         };
         const char separator[] = {',', '\t'};
         EXPECT_EQ(write(TableFormat::Csv, FormulaGuard::On),
-                  row.csv + std::string(1, separator[0]) + "3\r\n");
+                  std::string(row.csv) + std::string(1, separator[0]) + "3\r\n");
         EXPECT_EQ(write(TableFormat::Tsv, FormulaGuard::On),
-                  row.tsv + std::string(1, separator[1]) + "3\r\n");
+                  std::string(row.tsv) + std::string(1, separator[1]) + "3\r\n");
         EXPECT_EQ(write(TableFormat::Csv, FormulaGuard::Off),
-                  row.unguarded + std::string(1, separator[0]) + "3\r\n");
+                  std::string(row.unguarded) + std::string(1, separator[0]) + "3\r\n");
     }
 }
 

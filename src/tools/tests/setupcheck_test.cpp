@@ -173,6 +173,11 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
              .replace(Room::Ini().find("log.txt"), 7, "utf8log.txt"),
          {"line 3: results log \"utf8log.txt\" is saved in UTF-8; the program appends its "
           "records in Windows-1251, which would mix the two. Save it back as Windows-1251"}},
+        {"a results log saved in UTF-8, then appended to by the program",
+         Room::Ini("Ответы.txt", "4", "fon.bmp")
+             .replace(Room::Ini().find("log.txt"), 7, "mixedlog.txt"),
+         {"line 3: results log \"mixedlog.txt\" mixes encodings: lines 1 to 2 are saved in "
+          "UTF-8, the others in Windows-1251"}},
         {"a test too long for two bands",
          Room::Ini("Ответы.txt", "5"),
          {"  A test of 5 questions: too long for class band 8-9 (largest test 4), 10-11 "
@@ -197,6 +202,8 @@ TEST(SetupCheck, TeacherMistakesInTheConfiguration)
         Room room;
         room.dir.Write("anim.bmp", kGif);
         room.dir.Write("utf8log.txt", "Дата  : 01.02.2024\r\n");
+        room.dir.Write("mixedlog.txt", "Дата  : 01.02.2024\r\nВремя : 09:15:00\r\n" +
+                                           *Utf8ToCp1251("Дата  : 02.02.2024\r\n"));
         room.dir.Write("fon.png", "\x89PNG\r\n\x1a\n");
         const ToolRun run = room.Check(row.bytes);
         EXPECT_EQ(run.code, 1) << row.mistake << "\n" << run.out << run.err;
