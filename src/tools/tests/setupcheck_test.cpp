@@ -279,9 +279,9 @@ TEST(SetupCheck, WarnsOfAnswersInTheClassFolder)
         {"bank.csv", kCalcCsv, 0644, "a bank's plain source"},
         {"Банк.txt", kCalcUnicode, 0644, "a bank's plain source"},
         {"Ключ.CSV", "1;3\r\n2;1\r\n3;7\r\n", 0644, "a plain answer key"},
-        {"bank.xlsx", std::string("PK\3\4\24\0\10\10\10\0", 12), 0644,
+        {"bank.xlsx", std::string("PK\3\4\24\0\10\10\10\0", 10), 0644,
          "a workbook, where a bank's source and its answers are kept"},
-        {"bank.ods", std::string("PK\3\4\24\0\0\10\0\0", 12), 0604, "a workbook"},
+        {"bank.ods", std::string("PK\3\4\24\0\0\10\0\0", 10), 0604, "a workbook"},
         // Only the teacher can read it.
         {"bank.tsv", kCalcTsv, 0600, nullptr},
         // Text that is no source or key.
