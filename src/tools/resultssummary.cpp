@@ -35,8 +35,9 @@ std::string ClassKey(std::string_view cp1251)
 {
     // Latin a to z as the Cyrillic letter each looks like in either case, else as itself.
     static constexpr std::string_view kLookAlikes = "\xE0\xE2\xF1" // a b c: а в с
-                                                    "d\xE5fg\xED"  // e h: е н
-                                                    "ij\xEAl\xEC"  // k m: к м
+                                                    "d\xE5"
+                                                    "fg\xED"                        // e h: е н
+                                                    "ij\xEAl\xEC"                   // k m: к м
                                                     "n\xEE\xF0qrs\xF2uvw\xF5\xF3z"; // o p t x y
     std::string key;
     for (const char c : cp1251) {

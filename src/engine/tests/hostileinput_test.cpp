@@ -196,8 +196,9 @@ TEST(HostileInput, EveryReaderRefusesWhatIsNoUsableFile)
             const std::string path = dir.File(reader.name);
             std::string expected = "File access denied\n" + path;
             int server = -1;
-            if (kind != Kind::OverTheLimit)
+            if (kind != Kind::OverTheLimit) {
                 ASSERT_EQ(::unlink(path.c_str()), 0);
+            }
             switch (kind) {
             case Kind::Device:
                 ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);

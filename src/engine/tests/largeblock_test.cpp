@@ -21,8 +21,9 @@ TEST(LargeBlock, HoldsWhatWasAskedAndStartsOnAHugePage)
             std::memset(block, 0xA5, bytes);
             EXPECT_EQ(block[bytes - 1], 0xA5) << bytes;
         }
-        if (bytes >= kHugePage)
+        if (bytes >= kHugePage) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u) << bytes;
+        }
         FreeLargeBlock(block, bytes);
     }
 }

@@ -99,6 +99,13 @@ TEST(ResultsGrading, ClassKeysAndTheirNaturalOrder)
     for (const char *other : {"7Б", "7Д", "17А", "7АА"})
         EXPECT_NE(ClassKey(Cp(other)), ClassKey(Cp("7А"))) << other;
     EXPECT_EQ(ClassKey(Cp("10 ВЁ")), ClassKey(Cp("10BЁ")));
+    // Every Latin look-alike, in both cases, as the Cyrillic letter it looks like.
+    const std::pair<const char *, const char *> lookAlikes[] = {
+        {"7A", "7А"}, {"7B", "7В"}, {"7C", "7С"}, {"7E", "7Е"}, {"7e", "7е"},
+        {"7H", "7Н"}, {"7K", "7К"}, {"7M", "7М"}, {"7O", "7О"}, {"7P", "7Р"},
+        {"7T", "7Т"}, {"7X", "7Х"}, {"7y", "7у"}};
+    for (const auto &[latin, cyrillic] : lookAlikes)
+        EXPECT_EQ(ClassKey(Cp(latin)), ClassKey(Cp(cyrillic))) << latin;
     const char *ordered[] = {"", "1а", "2а", "7а", "07б", "9в", "10а", "11а", "11б", "100а", "а"};
     for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
         EXPECT_TRUE(NaturalLess(Cp(ordered[i]), Cp(ordered[i + 1]))) << ordered[i];

@@ -85,10 +85,11 @@ TEST(SpreadsheetExports, EachExportReadsAndEachMistakeIsNamed)
             EXPECT_EQ(dir.Read(std::string(row.command) + ".txt"), "");
             continue;
         }
-        if (std::string_view(row.command) == "pack")
+        if (std::string_view(row.command) == "pack") {
             EXPECT_EQ(dir.Read("pack.txt"), dir.Read("expected_questions.txt"));
-        else if (std::string_view(row.fixture) == "answers_semicolon.csv")
+        } else if (std::string_view(row.fixture) == "answers_semicolon.csv") {
             EXPECT_EQ(dir.Read("answers.txt"), ReadFixture("answers.txt"));
+        }
         std::remove(output.c_str());
     }
 }
