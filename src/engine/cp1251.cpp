@@ -1,5 +1,6 @@
 #include "cp1251.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tavelin {
@@ -102,6 +103,12 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t &cp)
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return len;
+}
+
+bool HasEightBit(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 bool IsValidUtf8(std::string_view text)

@@ -40,5 +40,7 @@ void AppendUtf8(std::string &out, char32_t codePoint);
 // Decodes one UTF-8 sequence at `pos`; returns its length, or 0 when it is not valid UTF-8.
 std::size_t DecodeUtf8(std::string_view utf8, std::size_t pos, char32_t &codePoint);
 bool IsValidUtf8(std::string_view text);
+// Whether a text holds any byte beyond ASCII: only such a text can tell UTF-8 from Windows-1251.
+bool HasEightBit(std::string_view text);
 
 } // namespace tavelin

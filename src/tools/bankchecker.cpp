@@ -374,9 +374,7 @@ std::vector<std::string> AnswerListSaving(std::string_view bytes)
         notes.push_back("Its lines end with LF alone: the program ends a line only at CR or CR "
                         "LF, so to it those lines are one.");
     }
-    const bool eightBit = std::any_of(text.begin(), text.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (eightBit && IsValidUtf8(text)) {
+    if (HasEightBit(text) && IsValidUtf8(text)) {
         std::string_view sample = text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
         std::size_t at = 0;
         while (at < sample.size() && static_cast<unsigned char>(sample[at]) < 0x80)

@@ -140,9 +140,7 @@ std::optional<MixedEncoding> FindMixedEncoding(std::string_view bytes)
                 found.badColumn = SourceColumn(line, bad, SourceEncoding::Utf8);
                 found.badByte = static_cast<unsigned char>(line[bad]);
             }
-        } else if (found.utf8Line == 0 && std::any_of(line.begin(), line.end(), [](char c) {
-                       return static_cast<unsigned char>(c) >= 0x80;
-                   })) {
+        } else if (found.utf8Line == 0 && HasEightBit(line)) {
             found.utf8Line = lineNumber;
         }
     }

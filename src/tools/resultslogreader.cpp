@@ -100,9 +100,7 @@ private:
         if (m_first && text.starts_with("\xEF\xBB\xBF"))
             text.remove_prefix(3);
         m_first = false;
-        const bool eightBit = std::any_of(
-            text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (!eightBit) {
+        if (!HasEightBit(text)) {
             if (m_open && !text.empty())
                 m_runLast = m_lineNumber;
             Emit(out, text);

@@ -30,12 +30,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool HasEightBit(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // A name for the terminal, in quotes, line ends, tabs and other control bytes spelt out, so
 // that a stray byte shows where it is instead of acting on the terminal.
 std::string Shown(std::string_view utf8)
