@@ -59,6 +59,11 @@ std::string NotAFile(FileKind kind)
     return "it is not a regular file";
 }
 
+std::string FailureReason(const FileError &error)
+{
+    return error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError());
+}
+
 std::string SystemReason(int errnum)
 {
     return std::strerror(errnum);

@@ -29,6 +29,10 @@ bool SameFile(const std::string &a, const std::string &b);
 // What a name is when it is no regular file, for "cannot read X: it is ...".
 std::string NotAFile(FileKind kind);
 
+// Why a file could not be opened or read: what it is when it is no regular file, otherwise the
+// system's reason.
+std::string FailureReason(const FileError &error);
+
 // The reason for a failed system call, as the system words it.
 std::string SystemReason(int errnum);
 

@@ -432,9 +432,7 @@ bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::st
         OpenRegularFile(Resolved(cp1251), OpenFor::Reading);
     } catch (const FileError &error) {
         Problem(where,
-                what + " " + Quoted(cp1251) + " cannot be read (" +
-                    (error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError())) +
-                    ")");
+                what + " " + Quoted(cp1251) + " cannot be read (" + FailureReason(error) + ")");
         return false;
     }
     return true;
@@ -461,12 +459,11 @@ void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string
     try {
         tavelin::CheckResultsLog(Resolved(cp1251));
     } catch (const FileError &error) {
-        Problem(where,
-                "results log " + Quoted(cp1251) + " cannot be appended to (" +
-                    (error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError())) +
-                    "); the program must read the log's last bytes as well as write it, "
-                    "and says \"" +
-                    error.message() + "\" at \"Начать\"");
+        Problem(where, "results log " + Quoted(cp1251) + " cannot be appended to (" +
+                           FailureReason(error) +
+                           "); the program must read the log's last bytes as well as write it, "
+                           "and says \"" +
+                           error.message() + "\" at \"Начать\"");
         return;
     }
     // A log an editor saved again in UTF-8 would get Windows-1251 records among UTF-8 ones.
@@ -646,10 +643,9 @@ std::string SetupChecker::ReadFileBytes() const
     try {
         OpenRegularFile(m_ini, OpenFor::Reading, limits::kConfigurationFileBytes);
     } catch (const FileError &error) {
-        std::string text =
-            "cannot read " + m_ini + ": " +
-            (error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError())) +
-            "; the program says \"" + error.message() + "\" at start and loads no bank";
+        std::string text = "cannot read " + m_ini + ": " + FailureReason(error) +
+                           "; the program says \"" + error.message() +
+                           "\" at start and loads no bank";
         if (error.kind() == FileKind::Folder)
             text += ". To check a class folder, name its tavelin.ini";
         throw ToolError(text);
