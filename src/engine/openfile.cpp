@@ -62,6 +62,11 @@ FileDescriptor OpenWithoutWaiting(const std::string &path, int flags, struct sta
         // A folder opened for writing (EISDIR) is refused for what it is, as when read.
         if (error == EISDIR)
             throw FileError(FileKind::Folder, path);
+        // O_NOFOLLOW met a link: say so rather than "too many levels of links".
+        struct stat link {};
+        if (error == ELOOP && (flags & O_NOFOLLOW) && ::lstat(path.c_str(), &link) == 0 &&
+            S_ISLNK(link.st_mode))
+            throw FileError(FileKind::SymbolicLink, path);
         // A socket cannot be opened at all (ENXIO): say what it is.
         struct stat named {};
         if (error == ENXIO && ::stat(path.c_str(), &named) == 0)
@@ -98,6 +103,7 @@ FileDescriptor OpenForPurpose(const std::string &path, OpenFor purpose, struct s
         return OpenWithoutWaiting(path, O_RDWR | O_APPEND, status);
     case OpenFor::AppendingOrCreating:
         try {
+            // O_EXCL never follows a link either.
             FileDescriptor fd =
                 OpenWithoutWaiting(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL, status, 0600);
             SyncFolderOf(path);
@@ -107,7 +113,9 @@ FileDescriptor OpenForPurpose(const std::string &path, OpenFor purpose, struct s
             if (error.systemError() != EEXIST)
                 throw;
         }
-        return OpenWithoutWaiting(path, O_RDWR | O_APPEND, status);
+        return OpenWithoutWaiting(path, O_RDWR | O_APPEND | O_NOFOLLOW, status);
+    case OpenFor::AppendingToOwn:
+        return OpenWithoutWaiting(path, O_RDWR | O_APPEND | O_NOFOLLOW, status);
     }
     throw FileError(EINVAL, path);
 }
@@ -137,6 +145,22 @@ std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path)
     if (got < 0)
         throw FileError(errno, path);
     return static_cast<std::size_t>(got);
+}
+
+std::size_t ReadAt(int fd, char *into, std::size_t want, off_t offset, const std::string &path)
+{
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, into + got, want - got, offset + off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError(errno, path);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
 }
 
 } // namespace tavelin

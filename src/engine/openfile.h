@@ -41,7 +41,16 @@ private:
 };
 
 // What a name turned out to be when it was opened.
-enum class FileKind { Regular, Folder, Fifo, CharacterDevice, BlockDevice, Socket, Other };
+enum class FileKind {
+    Regular,
+    Folder,
+    Fifo,
+    CharacterDevice,
+    BlockDevice,
+    Socket,
+    SymbolicLink, // only where links are not followed: the program's own files
+    Other,
+};
 FileKind KindOf(mode_t mode);
 
 // A file that could not be opened or read, or was refused: an InOutError for the program, with
@@ -95,8 +104,12 @@ enum class OpenFor {
     // Appending to a file that must exist, with read access too: the results log, whose
     // end-of-file mark is looked for and cut before each record.
     Appending,
-    // The same for a file of the program's own, made (its owner's alone) when missing.
+    // The same for a file of the program's own, made (its owner's alone) when missing. A name
+    // that is a symbolic link is refused, never followed: the file is written unasked, and a link
+    // would point those writes anywhere, the results log included.
     AppendingOrCreating,
+    // A file of the program's own that must exist, opened like AppendingOrCreating.
+    AppendingToOwn,
 };
 
 struct OpenedFile {
@@ -115,5 +128,9 @@ OpenedFile OpenRegularFile(const std::string &path, OpenFor purpose,
 
 // Reads up to n bytes; 0 at the end of the file. Raises FileError naming `path` on failure.
 std::size_t ReadSome(int fd, char *into, std::size_t n, const std::string &path);
+
+// Reads up to `want` bytes from `offset` on, fewer only where the file ends, leaving the file's
+// position alone. Raises FileError naming `path` on failure.
+std::size_t ReadAt(int fd, char *into, std::size_t want, off_t offset, const std::string &path);
 
 } // namespace tavelin

@@ -2,11 +2,18 @@
 
 #include "cp1251.h"
 #include "openfile.h"
+#include "sizelimits.h"
 #include "textappender.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace tavelin {
@@ -112,107 +119,349 @@ void CheckResultsLog(const std::string &fileSystemPath)
     OpenRegularFile(fileSystemPath, OpenFor::Appending);
 }
 
-ResultRecordError::ResultRecordError(const InOutError &logError, const std::string &pendingPath)
-    : Error(std::string(logError.what()) + "\nРезультат сохранён в файле " +
+namespace {
+
+// What a file of the user's could not do, in words for the box after a test.
+std::string Reason(const InOutError &error)
+{
+    if (const auto *tooLarge = dynamic_cast<const FileTooLargeError *>(&error))
+        return tooLarge->problem();
+    if (const auto *refused = dynamic_cast<const FileError *>(&error)) {
+        if (refused->kind() == FileKind::SymbolicLink)
+            return error.message() + " (это символическая ссылка, а программа по ссылкам не пишет)";
+    }
+    return error.message();
+}
+
+std::string LogProblem(const InOutError &logError, std::optional<std::chrono::milliseconds> busy)
+{
+    std::string message = logError.what();
+    if (busy) {
+        message += "\nЖурнал результатов был занят другим компьютером: ждали " +
+                   std::to_string((busy->count() + 500) / 1000) + " с.";
+    }
+    return message;
+}
+
+} // namespace
+
+ResultRecordError::ResultRecordError(const InOutError &logError, const std::string &pendingPath,
+                                     std::optional<std::chrono::milliseconds> busy)
+    : Error(LogProblem(logError, busy) + "\nРезультат сохранён в файле " +
             InOutError::AbsolutePath(pendingPath)),
-      m_logError(logError), m_kept(true)
+      m_logError(logError), m_kept(true), m_busy(busy.has_value())
 {}
 
-ResultRecordError::ResultRecordError(const InOutError &logError, const InOutError &pendingError)
-    : Error(std::string(logError.what()) +
+ResultRecordError::ResultRecordError(const InOutError &logError, const InOutError &pendingError,
+                                     std::optional<std::chrono::milliseconds> busy)
+    : Error(LogProblem(logError, busy) +
             (pendingError.path().empty()
                  ? "\nРезультат не сохранён: " + pendingError.message()
                  : "\nРезультат не удалось сохранить и в файле " + pendingError.path() + ": " +
-                       pendingError.message())),
-      m_logError(logError)
+                       Reason(pendingError))),
+      m_logError(logError), m_busy(busy.has_value())
 {}
+
+PendingResultsError::PendingResultsError(const InOutError &pendingError)
+    : Error("Результат записан в журнал результатов.\nНо отложенные результаты из файла " +
+            (pendingError.path().empty() ? std::string("(без имени)") : pendingError.path()) +
+            " в журнал не перенесены: " + Reason(pendingError) +
+            ".\nОни остаются в этом файле до следующего раза."),
+      m_pendingError(pendingError)
+{}
+
+std::string SentMarkFile(const std::string &pendingPath)
+{
+    return pendingPath + ".sent";
+}
 
 namespace {
 
-// The log's own failure, told apart from those of the pending file on its way out of Drain.
+// The log's own failure, told apart from those of the pending file.
 struct LogFailure {
+    InOutError error;
+    std::optional<std::chrono::milliseconds> busy = {}; // its lock was held by another
+};
+
+// The pending file's failure after the new record reached the log.
+struct PendingFailure {
     InOutError error;
 };
 
-// The pending records and the new one as one piece. A pending file cut short by a stop in the
-// middle of a write keeps what it has; the new record still starts on a line of its own.
-std::string AfterPending(std::string_view held, const std::string &record)
+// How far the results log has taken the pending file: a byte offset in a file of its own beside
+// it, twenty digits and a line end, written in place. It is moved on as soon as a piece of the
+// pending file is written to the log, before the log is synced, so that a program stopped during
+// that long sync finds the piece taken and does not write it again; the pending file itself is
+// emptied only once the log holds everything on its disk. A mark past the end of the pending file
+// is left over from a stop after the emptying and counts as 0.
+class SentMark {
+public:
+    // Opens the mark, made when missing; raises FileError.
+    explicit SentMark(const std::string &pendingPath) : m_path(SentMarkFile(pendingPath))
+    {
+        struct stat status {};
+        // Not O_APPEND: the mark is rewritten in place.
+        m_fd = OpenWithoutWaiting(m_path, O_RDWR | O_CREAT | O_NOFOLLOW, status, 0600);
+        if (!S_ISREG(status.st_mode))
+            throw FileError(KindOf(status.st_mode), m_path);
+    }
+
+    // The offset kept, 0 for a mark that is empty or not a mark.
+    off_t Read(off_t pendingSize) const
+    {
+        std::array<char, kWidth + 1> text{};
+        if (ReadAt(m_fd.get(), text.data(), text.size(), 0, m_path) != text.size() ||
+            text[kWidth] != '\n')
+            return 0;
+        off_t offset = 0;
+        for (std::size_t i = 0; i < kWidth; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return 0;
+            offset = offset * 10 + (text[i] - '0');
+            if (offset > pendingSize)
+                return 0;
+        }
+        return offset;
+    }
+
+    // Raises InOutError when the mark cannot be written.
+    void Write(off_t offset)
+    {
+        std::array<char, kWidth + 2> text{};
+        std::snprintf(text.data(), text.size(), "%0*lld\n", int(kWidth),
+                      static_cast<long long>(offset));
+        ssize_t n = 0;
+        do {
+            n = ::pwrite(m_fd.get(), text.data(), kWidth + 1, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(kWidth + 1))
+            throw InOutError::FromErrno(n < 0 ? errno : ENOSPC, m_path);
+    }
+
+    void Sync() { ::fsync(m_fd.get()); }
+
+    // The mark of `pendingPath`, when there is one, set back to 0 if it lies past `pendingSize`
+    // (left over by a stop after the emptying): records kept from now on must not be skipped.
+    static void ForgetStale(const std::string &pendingPath, off_t pendingSize)
+    {
+        try {
+            if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(
+                    std::filesystem::path(SentMarkFile(pendingPath)))))
+                return;
+            SentMark mark(pendingPath);
+            std::array<char, 1> first{};
+            if (ReadAt(mark.m_fd.get(), first.data(), 1, 0, mark.m_path) == 1 &&
+                mark.Read(pendingSize) == 0) {
+                mark.Write(0);
+                mark.Sync();
+            }
+        } catch (const std::exception &) {
+            // Best effort: the record is kept in any case.
+        }
+    }
+
+private:
+    static constexpr std::size_t kWidth = 20;
+    std::string m_path;
+    FileDescriptor m_fd;
+};
+
+// A whole number of records from the front of `chunk`: up to the end of its last record, or of
+// its last line when it holds no record's end; all of it at the end of the file.
+std::size_t WholeRecords(std::string_view chunk, bool endOfFile)
 {
-    std::string piece(held);
-    if (!piece.empty() && !piece.ends_with("\r\n"))
-        piece += kLineEnd;
-    return piece + record;
+    if (endOfFile)
+        return chunk.size();
+    static const std::string recordEnd = std::string(kResultDashes, '-') + kLineEnd;
+    if (const std::size_t at = chunk.rfind(recordEnd); at != std::string_view::npos)
+        return at + recordEnd.size();
+    if (const std::size_t at = chunk.rfind('\n'); at != std::string_view::npos)
+        return at + 1;
+    return chunk.size();
 }
 
-// Appends the pending records, then `record`, to the open log.
-void AppendAfterPending(TextAppender &log, const std::string &pendingPath,
-                        const std::string &record)
+void WriteToLog(TextAppender::Locked &log, std::string_view bytes)
 {
-    const auto append = [&log](std::string_view piece) {
-        try {
-            log.Append(piece);
-        } catch (const InOutError &error) {
-            throw LogFailure{error};
-        }
-    };
+    try {
+        log.Write(bytes);
+    } catch (const InOutError &error) {
+        throw LogFailure{error};
+    }
+}
+
+void SyncLog(TextAppender::Locked &log)
+{
+    try {
+        log.Sync();
+    } catch (const InOutError &error) {
+        throw LogFailure{error};
+    }
+}
+
+// The new record alone, when the pending file cannot be taken now: it is not held back for it.
+[[noreturn]] void WriteAloneThenReport(TextAppender::Locked &log, const std::string &record,
+                                       const InOutError &pendingError)
+{
+    WriteToLog(log, record);
+    SyncLog(log);
+    throw PendingFailure{pendingError};
+}
+
+// Writes the pending records, in their order, then `record`, to the locked log and syncs it; then
+// empties the pending file. The pending file is read a piece at a time: its size is bounded, the
+// memory for it by one piece.
+void WriteAfterPending(TextAppender::Locked &log, const std::string &pendingPath,
+                       const std::string &record, std::chrono::milliseconds lockWait)
+{
     std::optional<TextAppender> pending;
     try {
         if (!pendingPath.empty())
-            pending.emplace(pendingPath);
+            pending.emplace(pendingPath, TextAppender::Creation::OwnMustExist);
     } catch (const InOutError &error) {
-        append(record);
-        // Nothing pending, or a pending file that cannot be opened, which is left for later:
-        // this record is not held back for it.
-        if (error.code() == static_cast<int>(IoCode::FileNotFound))
-            return;
-        throw;
+        if (error.code() != static_cast<int>(IoCode::FileNotFound))
+            WriteAloneThenReport(log, record, error);
     }
     if (!pending) {
-        append(record);
+        WriteToLog(log, record);
+        SyncLog(log);
         return;
     }
-    bool written = false;
+    std::optional<TextAppender::Locked> held;
+    std::optional<SentMark> mark;
+    off_t from = 0;
     try {
-        pending->Drain([&](std::string_view held) {
-            append(AfterPending(held, record));
-            written = true;
-        });
-    } catch (const InOutError &) {
-        if (!written)
-            append(record);
+        held.emplace(pending->Lock(lockWait));
+        if (held->end() == 0) {
+            WriteToLog(log, record);
+            SyncLog(log);
+            return;
+        }
+        if (static_cast<std::uint64_t>(held->end()) > limits::kPendingResultsBytes)
+            throw FileTooLargeError(pendingPath, static_cast<std::uint64_t>(held->end()),
+                                    limits::kPendingResultsBytes);
+        mark.emplace(pendingPath);
+        from = mark->Read(held->end());
+    } catch (const InOutError &error) {
+        WriteAloneThenReport(log, record, error);
+    }
+
+    const off_t size = held->end();
+    std::string chunk;
+    off_t taken = from;
+    while (taken < size) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<off_t>(size - taken, static_cast<off_t>(limits::kResultsLogChunkBytes)));
+        chunk.resize(want);
+        std::size_t got = 0;
+        try {
+            got = ReadAt(pending->fd(), chunk.data(), want, taken, pendingPath);
+        } catch (const InOutError &error) {
+            // What was taken so far stays in the log, marked; the rest waits.
+            WriteAloneThenReport(log, record, error);
+        }
+        const bool last = got < want || taken + static_cast<off_t>(got) == size;
+        chunk.resize(got);
+        const std::size_t whole = WholeRecords(chunk, last);
+        chunk.resize(whole);
+        // A pending file cut short by a stop in the middle of a write keeps what it has; the
+        // next record still starts on a line of its own.
+        const off_t before = log.end();
+        if (last && !chunk.empty() && !chunk.ends_with(kLineEnd))
+            chunk += kLineEnd;
+        try {
+            WriteToLog(log, chunk);
+        } catch (const LogFailure &) {
+            // Nothing of this drain stays: the mark goes back to where it was, and the new record
+            // joins the pending file in the caller.
+            log.TakeBackTo(log.start());
+            try {
+                mark->Write(from);
+            } catch (const InOutError &) {
+            }
+            throw;
+        }
+        try {
+            mark->Write(taken + static_cast<off_t>(whole));
+        } catch (const InOutError &error) {
+            // Not marked, so not written: it would come again.
+            log.TakeBackTo(before);
+            WriteAloneThenReport(log, record, error);
+        }
+        taken += static_cast<off_t>(whole);
+        if (last)
+            break;
+    }
+    WriteToLog(log, record);
+    try {
+        SyncLog(log);
+    } catch (const LogFailure &) {
+        // The log took none of it after all (Sync took it back): the pending file is whole again.
+        try {
+            mark->Write(from);
+        } catch (const InOutError &) {
+        }
         throw;
     }
+    // Emptied, not removed: another process may be waiting for the lock on this very file. A stop
+    // before the mark goes back to 0 leaves it past the end, where it counts as 0.
+    try {
+        held->Empty();
+        mark->Write(0);
+        mark->Sync();
+    } catch (const InOutError &error) {
+        throw PendingFailure{error};
+    }
+}
+
+// Appends `record` to the pending file, made with its folder when missing.
+void KeepRecord(const std::string &pendingPath, const std::string &record,
+                std::chrono::milliseconds lockWait)
+{
+    std::error_code ignored; // a folder that cannot be made fails the open below
+    const std::filesystem::path folder = std::filesystem::path(pendingPath).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
+    TextAppender pending(pendingPath, TextAppender::Creation::CreateIfMissing);
+    TextAppender::Locked held = pending.Lock(lockWait);
+    SentMark::ForgetStale(pendingPath, held.end());
+    held.Write(record);
+    held.Sync();
 }
 
 } // namespace
 
 void WriteResultRecord(const std::string &logPath, const std::string &pendingPath,
-                       const ResultRecord &entry, Clock &clock)
+                       const ResultRecord &entry, Clock &clock, const LockWaitObserver &waiting,
+                       std::chrono::milliseconds lockWait)
 {
     const std::string record = ResultRecordText(entry, clock);
     std::optional<InOutError> logError;
+    std::optional<std::chrono::milliseconds> busy;
     try {
         std::optional<TextAppender> log;
+        std::optional<TextAppender::Locked> locked;
         try {
             log.emplace(logPath);
+            locked.emplace(log->Lock(lockWait, waiting));
+        } catch (const FileBusyError &error) {
+            throw LogFailure{error, error.waited()};
         } catch (const InOutError &error) {
             throw LogFailure{error};
         }
-        AppendAfterPending(*log, pendingPath, record);
+        WriteAfterPending(*locked, pendingPath, record, lockWait);
         return;
     } catch (const LogFailure &failure) {
         logError = failure.error;
+        busy = failure.busy;
+    } catch (const PendingFailure &failure) {
+        throw PendingResultsError(failure.error);
     }
     try {
-        std::error_code ignored; // a folder that cannot be made fails the open below
-        const std::filesystem::path folder = std::filesystem::path(pendingPath).parent_path();
-        if (!folder.empty())
-            std::filesystem::create_directories(folder, ignored);
-        TextAppender(pendingPath, TextAppender::Creation::CreateIfMissing).Append(record);
+        KeepRecord(pendingPath, record, lockWait);
     } catch (const InOutError &pendingError) {
-        throw ResultRecordError(*logError, pendingError);
+        throw ResultRecordError(*logError, pendingError, busy);
     }
-    throw ResultRecordError(*logError, pendingPath);
+    throw ResultRecordError(*logError, pendingPath, busy);
 }
 
 ResultsLogParser::ResultsLogParser(const std::string &path) : m_path(path), m_file(path) {}

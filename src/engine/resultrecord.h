@@ -2,9 +2,11 @@
 
 #include "clock.h"
 #include "ioerror.h"
+#include "textappender.h"
 #include "textreader.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -74,39 +76,65 @@ void CheckResultsLog(const std::string &fileSystemPath);
 inline constexpr const char *kPendingResultsFile = "pending-results.log";
 
 // A record the results log could not take. The message is the log's error (the run-time's
-// message, the log on the next line), then a line that says where the record was kept, or
-// that it could not be kept either and why.
+// message, the log on the next line; a line that says the log was busy when another program held
+// its lock all the while), then a line that says where the record was kept, or that it could not
+// be kept either and why.
 class ResultRecordError : public Error {
 public:
     // The record was kept in `pendingPath`.
-    ResultRecordError(const InOutError &logError, const std::string &pendingPath);
+    ResultRecordError(const InOutError &logError, const std::string &pendingPath,
+                      std::optional<std::chrono::milliseconds> busy = {});
     // The record could not be kept either.
-    ResultRecordError(const InOutError &logError, const InOutError &pendingError);
+    ResultRecordError(const InOutError &logError, const InOutError &pendingError,
+                      std::optional<std::chrono::milliseconds> busy = {});
 
     const InOutError &logError() const { return m_logError; }
     bool kept() const { return m_kept; }
+    // The log's lock was held by another program for the whole wait.
+    bool busy() const { return m_busy; }
 
 private:
     InOutError m_logError;
     bool m_kept = false;
+    bool m_busy = false;
 };
+
+// The new record reached the log, but the records waiting in the pending file could not be
+// moved there: the pending file could not be opened (a symbolic link is refused), locked, read
+// or emptied, or is larger than a pending file can grow. They stay where they are for the next
+// time. The message says both, with the file and why.
+class PendingResultsError : public Error {
+public:
+    explicit PendingResultsError(const InOutError &pendingError);
+    const InOutError &pendingError() const { return m_pendingError; }
+
+private:
+    InOutError m_pendingError;
+};
+
+// The file beside the pending file that marks how much of it the log has taken.
+std::string SentMarkFile(const std::string &pendingPath);
 
 // Writes the record of a test ending now, with the date and time of the writing, so that no
 // result is lost while the results log cannot take it.
 //
 // Records the log could not take wait in the pending file `pendingPath`, Windows-1251 records
 // as the log holds them. Whenever the log takes writes again, they go into it first, in their
-// order, in one piece with the new record, whichever log is named then; once the log has them
-// on its disk the pending file is emptied. A stop between the two writes everything again the
-// next time: a record may come twice, never be lost.
+// order, then the new record, while the log stays locked, whichever log is named then. The
+// pending file is read a piece at a time (never whole); after each piece reaches the log a mark
+// beside the pending file (SentMarkFile) moves on, before the log is synced, and once the log
+// holds everything on its disk the pending file is emptied. A record comes twice only when the
+// program stops between a piece's write and its mark; none is lost.
 //
-// When the log cannot be opened or written, the record is appended, whole, to the pending file
-// (created with its folder when missing, for the user alone) and ResultRecordError says so.
-// Any other InOutError raised, naming the pending file, comes after the record reached the log:
-// the pending file could not be read (it stays for later) or emptied (its records may come
-// twice).
+// When the log cannot be opened, locked within `lockWait` or written, the record is appended,
+// whole, to the pending file (created with its folder when missing, for the user alone) and
+// ResultRecordError says so. `waiting` is called while another program holds the log's lock.
+// PendingResultsError comes after the record reached the log, when the pending records could not
+// be moved.
 void WriteResultRecord(const std::string &logPath, const std::string &pendingPath,
-                       const ResultRecord &entry, Clock &clock);
+                       const ResultRecord &entry, Clock &clock,
+                       const LockWaitObserver &waiting = {},
+                       std::chrono::milliseconds lockWait = TextAppender::kDefaultLockWait);
 
 // What the reader of a log found besides whole records.
 struct ResultsLogNote {

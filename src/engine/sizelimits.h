@@ -50,6 +50,10 @@ inline constexpr std::size_t kResultsPageRows = 20000;
 // The results log the tools export or put on a page. It is read a chunk at a time, so the limit
 // bounds the time a page takes, not memory.
 inline constexpr std::uint64_t kResultsLogBytes = 256ull << 20;
+// The records a pupil's computer keeps while the results log cannot take them: years of tests
+// (a record is about 200 bytes). Larger is no such file; it is left alone. It is moved to the
+// log a chunk (below) at a time.
+inline constexpr std::uint64_t kPendingResultsBytes = 64ull << 20;
 // What the results log is read by at a time.
 inline constexpr std::size_t kResultsLogChunkBytes = 1u << 20;
 

@@ -3,6 +3,7 @@
 #include "ioerror.h"
 #include "openfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tavelin {
 namespace {
@@ -52,52 +54,27 @@ LockResult TryLock(int fd, short type)
     return LockResult::Unsupported;
 }
 
-class FileLock {
-public:
-    FileLock(int fd, std::chrono::milliseconds wait, const std::string &path) : m_fd(fd)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            const LockResult result = TryLock(fd, F_WRLCK);
-            if (result == LockResult::Locked) {
-                m_locked = true;
-                return;
-            }
-            if (result == LockResult::Unsupported)
-                return;
-            if (std::chrono::steady_clock::now() >= deadline)
-                throw InOutError(IoCode::AccessDenied, path);
-            std::this_thread::sleep_for(kLockPoll);
-        }
-    }
-    ~FileLock()
-    {
-        if (m_locked)
-            TryLock(m_fd, F_UNLCK);
-    }
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-
-private:
-    int m_fd;
-    bool m_locked = false;
-};
-
-// Reads up to `want` bytes from `offset` on; fewer only where the file ends.
-std::size_t ReadAt(int fd, char *into, std::size_t want, off_t offset, const std::string &path)
+// Takes the write lock of the whole file, waiting up to `wait`; false where the file system
+// has no locks (the single write is still one piece).
+bool TakeLock(int fd, std::chrono::milliseconds wait, const LockWaitObserver &waiting,
+              const std::string &path)
 {
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, into + got, want - got, offset + off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw InOutError::FromErrno(errno, path);
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
+    const auto began = std::chrono::steady_clock::now();
+    const auto deadline = began + wait;
+    for (;;) {
+        const LockResult result = TryLock(fd, F_WRLCK);
+        if (result == LockResult::Locked)
+            return true;
+        if (result == LockResult::Unsupported)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            throw FileBusyError(
+                path, std::chrono::duration_cast<std::chrono::milliseconds>(now - began));
+        if (waiting)
+            waiting();
+        std::this_thread::sleep_for(kLockPoll);
     }
-    return got;
 }
 
 // Cuts a regular file at the first Ctrl-Z within its last 128 bytes. Returns the file's size
@@ -117,14 +94,6 @@ off_t CutAtCtrlZ(int fd, off_t size, const std::string &path)
     return cut;
 }
 
-// Reads `size` bytes from the start of a file.
-std::string ReadWhole(int fd, off_t size, const std::string &path)
-{
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    bytes.resize(ReadAt(fd, bytes.data(), bytes.size(), 0, path));
-    return bytes;
-}
-
 } // namespace
 
 TextAppender::TextAppender(const std::string &path, Creation creation) : m_path(path)
@@ -133,15 +102,15 @@ TextAppender::TextAppender(const std::string &path, Creation creation) : m_path(
     // read cannot have its end-of-file mark found and cut, and is refused like any log that
     // cannot be opened, so that the record is kept elsewhere rather than written after a Ctrl-Z
     // where no reader sees it. The log is never created.
-    struct stat st {};
-    try {
-        m_fd = OpenWithoutWaiting(path, O_RDWR | O_APPEND, st);
-    } catch (const FileError &error) {
-        if (error.systemError() != ENOENT || creation != Creation::CreateIfMissing)
-            throw;
-        m_fd = OpenRegularFile(path, OpenFor::AppendingOrCreating).fd;
+    if (creation != Creation::MustExist) {
+        m_fd = OpenRegularFile(path, creation == Creation::CreateIfMissing
+                                         ? OpenFor::AppendingOrCreating
+                                         : OpenFor::AppendingToOwn)
+                   .fd;
         return;
     }
+    struct stat st {};
+    m_fd = OpenWithoutWaiting(path, O_RDWR | O_APPEND, st);
     // A FIFO or a socket is nobody's log: a reader that never comes would hold the record, and
     // one that goes would take it away. Block devices are no log either. A character device is
     // written as it is (/dev/full reports a full disk as a real one would); the check before a
@@ -150,74 +119,107 @@ TextAppender::TextAppender(const std::string &path, Creation creation) : m_path(
         throw FileError(KindOf(st.st_mode), path);
 }
 
-void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lockWait)
+TextAppender::Locked TextAppender::Lock(std::chrono::milliseconds lockWait,
+                                        const LockWaitObserver &waiting)
 {
-    FileLock lock(m_fd.get(), lockWait, m_path);
+    return Locked(*this, lockWait, waiting);
+}
 
-    struct stat st {};
-    if (::fstat(m_fd.get(), &st) < 0)
-        throw InOutError::FromErrno(errno, m_path);
-    const bool regular = S_ISREG(st.st_mode);
-    off_t start = 0;
-    if (regular) {
-        start = st.st_size;
-        if (st.st_size > 0)
-            start = CutAtCtrlZ(m_fd.get(), st.st_size, m_path);
+void TextAppender::Append(std::string_view bytes, std::chrono::milliseconds lockWait,
+                          const LockWaitObserver &waiting)
+{
+    Locked locked = Lock(lockWait, waiting);
+    locked.Write(bytes);
+    locked.Sync();
+}
+
+TextAppender::Locked::Locked(TextAppender &file, std::chrono::milliseconds lockWait,
+                             const LockWaitObserver &waiting)
+    : m_file(&file)
+{
+    const int fd = file.m_fd.get();
+    m_locked = TakeLock(fd, lockWait, waiting, file.m_path);
+    try {
+        struct stat st {};
+        if (::fstat(fd, &st) < 0)
+            throw InOutError::FromErrno(errno, file.m_path);
+        m_regular = S_ISREG(st.st_mode);
+        if (m_regular && st.st_size > 0)
+            m_start = CutAtCtrlZ(fd, st.st_size, file.m_path);
+        m_end = m_start;
+    } catch (...) {
+        if (m_locked)
+            TryLock(fd, F_UNLCK);
+        throw;
     }
+}
 
+TextAppender::Locked::Locked(Locked &&other) noexcept
+    : m_file(std::exchange(other.m_file, nullptr)), m_locked(std::exchange(other.m_locked, false)),
+      m_regular(other.m_regular), m_start(other.m_start), m_end(other.m_end)
+{}
+
+TextAppender::Locked::~Locked()
+{
+    if (m_file && m_locked)
+        TryLock(m_file->m_fd.get(), F_UNLCK);
+}
+
+void TextAppender::Locked::TakeBackTo(off_t to)
+{
+    if (!m_regular)
+        return;
+    to = std::max(to, m_start);
+    while (::ftruncate(m_file->m_fd.get(), to) < 0 && errno == EINTR) {
+    }
+    m_end = to;
+}
+
+void TextAppender::Locked::Empty()
+{
+    if (!m_regular)
+        return;
+    const int fd = m_file->m_fd.get();
+    int rc = 0;
+    do {
+        rc = ::ftruncate(fd, 0);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 || ::fsync(fd) < 0)
+        throw InOutError::FromErrno(errno, m_file->m_path);
+    m_start = m_end = 0;
+}
+
+void TextAppender::Locked::Write(std::string_view bytes)
+{
+    const int fd = m_file->m_fd.get();
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd.get(), bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
             // Take back what reached the file, while the lock still keeps others out.
-            if (regular && written > 0) {
-                while (::ftruncate(m_fd.get(), start) < 0 && errno == EINTR) {
-                }
-            }
-            throw InOutError::FromErrno(error, m_path);
+            if (written > 0)
+                TakeBackTo(m_end);
+            throw InOutError::FromErrno(error, m_file->m_path);
         }
         written += static_cast<std::size_t>(n);
     }
-    // The record must outlive a power cut right after the program goes on (a room is often
-    // switched off at the end of a lesson). A file that cannot be synced at all (a device)
-    // is left as it is; one whose data may not have reached the disk loses the piece, so that
-    // the caller can keep it elsewhere instead.
-    if (regular && ::fdatasync(m_fd.get()) < 0 && errno != EINVAL) {
-        const int error = errno;
-        while (::ftruncate(m_fd.get(), start) < 0 && errno == EINTR) {
-        }
-        throw InOutError::FromErrno(error, m_path);
-    }
+    m_end += static_cast<off_t>(written);
 }
 
-void TextAppender::Drain(const std::function<void(std::string_view)> &take,
-                         std::chrono::milliseconds lockWait)
+void TextAppender::Locked::Sync()
 {
-    FileLock lock(m_fd.get(), lockWait, m_path);
-
-    struct stat st {};
-    if (::fstat(m_fd.get(), &st) < 0)
-        throw InOutError::FromErrno(errno, m_path);
-    if (!S_ISREG(st.st_mode)) {
-        take({});
-        return;
+    // The record must outlive a power cut right after the program goes on (a room is often
+    // switched off at the end of a lesson). A file that cannot be synced at all (a device)
+    // is left as it is; one whose data may not have reached the disk loses what was written,
+    // so that the caller can keep it elsewhere instead.
+    if (m_regular && ::fdatasync(m_file->m_fd.get()) < 0 && errno != EINVAL) {
+        const int error = errno;
+        TakeBackTo(m_start);
+        throw InOutError::FromErrno(error, m_file->m_path);
     }
-    if ((::fcntl(m_fd.get(), F_GETFL) & O_ACCMODE) != O_RDWR)
-        throw InOutError(IoCode::AccessDenied, m_path);
-    const std::string held = ReadWhole(m_fd.get(), st.st_size, m_path);
-    take(held);
-    if (held.empty())
-        return;
-    // Emptied, not removed: another process may be waiting for the lock on this very file.
-    int rc = 0;
-    do {
-        rc = ::ftruncate(m_fd.get(), 0);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0 || ::fsync(m_fd.get()) < 0)
-        throw InOutError::FromErrno(errno, m_path);
 }
 
 } // namespace tavelin

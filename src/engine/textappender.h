@@ -6,8 +6,26 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tavelin {
+
+// Called about every 20 ms while another program holds the lock of a file waited for, so that a
+// window can say why nothing happens.
+using LockWaitObserver = std::function<void()>;
+
+// The lock of a shared file was not granted in time: another program (another workstation on a
+// shared log) held it all the while. "File access denied" for the run-time, with the file.
+class FileBusyError : public InOutError {
+public:
+    FileBusyError(const std::string &path, std::chrono::milliseconds waited)
+        : InOutError(IoCode::AccessDenied, path), m_waited(waited)
+    {}
+    std::chrono::milliseconds waited() const { return m_waited; }
+
+private:
+    std::chrono::milliseconds m_waited;
+};
 
 // Appends to an 8-bit text file, the way the results log is written. The results log must
 // exist: it is never created; a file of the program's own may be created on the first append.
@@ -18,8 +36,12 @@ public:
     static constexpr std::chrono::milliseconds kDefaultLockWait{10000};
 
     enum class Creation {
-        MustExist,       // a missing file is "File not found"
-        CreateIfMissing, // a missing file is created, readable and writable by its owner only
+        MustExist, // a missing file is "File not found"
+        // A file of the program's own: a missing file is created, readable and writable by its
+        // owner only; a symbolic link is refused, never followed.
+        CreateIfMissing,
+        // A file of the program's own that must exist; a symbolic link is refused.
+        OwnMustExist,
     };
 
     // Opens the file for appending; raises InOutError when it cannot be opened ("File not
@@ -29,23 +51,67 @@ public:
     // at once: nothing waits for a reader.
     explicit TextAppender(const std::string &path, Creation creation = Creation::MustExist);
 
-    // Locks the file, cuts it at the first byte 26 (Ctrl-Z) within its last 128 bytes, writes
-    // `bytes` at its end in one piece and unlocks it. Raises InOutError when the lock is not
-    // granted within `lockWait` ("File access denied") or the write fails (ENOSPC gives "Disk
-    // full"); a write that fails part of the way is taken back, so the file never holds a
-    // piece in part. A regular file is synced to its disk before Append returns.
-    void Append(std::string_view bytes, std::chrono::milliseconds lockWait = kDefaultLockWait);
+    class Locked;
 
-    // Locks the file, hands all that it holds to `take` and, once `take` has returned, empties
-    // the file and syncs it to its disk; the lock keeps other appenders out all the while. An
-    // error raised by `take` leaves the file as it was. For a file that is not a regular file
-    // `take` gets nothing and nothing is emptied.
-    void Drain(const std::function<void(std::string_view)> &take,
-               std::chrono::milliseconds lockWait = kDefaultLockWait);
+    // Locks the file for a series of writes and cuts it at the first byte 26 (Ctrl-Z) within
+    // its last 128 bytes. Raises FileBusyError when the lock is not granted within `lockWait`;
+    // `waiting` is called meanwhile.
+    Locked Lock(std::chrono::milliseconds lockWait = kDefaultLockWait,
+                const LockWaitObserver &waiting = {});
+
+    // Locks the file, writes `bytes` at its end in one piece, syncs it and unlocks it. Raises
+    // InOutError when the lock is not granted in time (FileBusyError) or the write fails (ENOSPC
+    // gives "Disk full"); a write or sync that fails takes the piece back, so the file never
+    // holds a piece in part. A file that is no regular file (a device) is not synced.
+    void Append(std::string_view bytes, std::chrono::milliseconds lockWait = kDefaultLockWait,
+                const LockWaitObserver &waiting = {});
+
+    const std::string &path() const { return m_path; }
+    int fd() const { return m_fd.get(); }
 
 private:
     std::string m_path;
     FileDescriptor m_fd;
+};
+
+// The file locked, with what it held when locked; unlocked when destroyed. Writes go to its end.
+class TextAppender::Locked {
+public:
+    Locked(Locked &&other) noexcept;
+    Locked &operator=(Locked &&) = delete;
+    Locked(const Locked &) = delete;
+    Locked &operator=(const Locked &) = delete;
+    ~Locked();
+
+    bool regular() const { return m_regular; }
+    // Where the file ended when locked (after a cut Ctrl-Z): what was there before this lock.
+    off_t start() const { return m_start; }
+    // Where it ends now.
+    off_t end() const { return m_end; }
+
+    // Writes `bytes` at the end in one piece. A write that fails part of the way is taken back,
+    // so that the file ends where it did before; raises InOutError.
+    void Write(std::string_view bytes);
+    // Syncs what was written to the disk. A regular file whose data may not have reached the
+    // disk is cut back to start() (nothing written under this lock stays) and InOutError is
+    // raised; a file that cannot be synced at all (a device) is left as it is.
+    void Sync();
+    // Cuts a regular file back to `to` (at least start()).
+    void TakeBackTo(off_t to);
+    // Empties a regular file, all that it held when locked included, and syncs it; raises
+    // InOutError.
+    void Empty();
+
+private:
+    friend class TextAppender;
+    Locked(TextAppender &file, std::chrono::milliseconds lockWait,
+           const LockWaitObserver &waiting);
+
+    TextAppender *m_file;
+    bool m_locked = false; // false also where the file system has no locks
+    bool m_regular = false;
+    off_t m_start = 0;
+    off_t m_end = 0;
 };
 
 } // namespace tavelin

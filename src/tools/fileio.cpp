@@ -52,6 +52,8 @@ std::string NotAFile(FileKind kind)
         return "it is a device, not a file";
     case FileKind::Socket:
         return "it is a socket, not a file";
+    case FileKind::SymbolicLink:
+        return "it is a symbolic link, which is not followed here";
     case FileKind::Regular:
     case FileKind::Other:
         break;

@@ -96,27 +96,54 @@ TEST(TextAppender, CreatesAFileOfItsOwnWhenAsked)
     EXPECT_EQ(AppendErrorCode(dir.File("no/pending.log"), kRecord), int(IoCode::FileNotFound));
 }
 
-TEST(TextAppender, DrainHandsOverAndEmpties)
+TEST(TextAppender, ASeriesUnderOneLockIsTakenBackWholeWhenTheSyncFails)
 {
     TempDir dir;
-    const std::string path = dir.Write("pending.log", kRecord + "second\r\n");
-    TextAppender pending(path);
+    const std::string path = dir.Write("log.txt", "before\r\n\x1A");
+    TextAppender log(path);
+    {
+        TextAppender::Locked locked = log.Lock();
+        EXPECT_EQ(locked.start(), 8); // the Ctrl-Z cut
+        locked.Write("one\r\n");
+        locked.Write("two\r\n");
+        EXPECT_EQ(locked.end(), 18);
+        locked.TakeBackTo(13);
+        EXPECT_EQ(dir.Read("log.txt"), "before\r\none\r\n");
+        locked.TakeBackTo(0); // never below what was there before the lock
+        EXPECT_EQ(dir.Read("log.txt"), "before\r\n");
+        locked.Write("three\r\n");
+        locked.Sync();
+    }
+    EXPECT_EQ(dir.Read("log.txt"), "before\r\nthree\r\n");
+    {
+        TextAppender::Locked locked = log.Lock();
+        locked.Empty();
+        EXPECT_EQ(locked.end(), 0);
+    }
+    EXPECT_EQ(dir.Read("log.txt"), "");
+}
 
-    // An error while the content is taken leaves it where it was.
-    EXPECT_THROW(pending.Drain([](std::string_view) { throw InOutError(IoCode::DiskFull); }),
-                 InOutError);
-    EXPECT_EQ(dir.Read("pending.log"), kRecord + "second\r\n");
-
-    std::string taken;
-    pending.Drain([&](std::string_view held) { taken = held; });
-    EXPECT_EQ(taken, kRecord + "second\r\n");
-    EXPECT_EQ(dir.Read("pending.log"), "");
-    EXPECT_TRUE(std::filesystem::exists(path)); // emptied, not removed
-
-    // Appends after a drain start at the beginning again.
-    pending.Append("third\r\n");
-    pending.Drain([&](std::string_view held) { taken = held; });
-    EXPECT_EQ(taken, "third\r\n");
+TEST(TextAppender, FilesOfItsOwnAreNeverWrittenThroughALink)
+{
+    TempDir dir;
+    const std::string log = dir.Write("log.txt", "log\r\n");
+    const std::string link = dir.File("pending.log");
+    std::filesystem::create_symlink(log, link);
+    for (const auto creation :
+         {TextAppender::Creation::CreateIfMissing, TextAppender::Creation::OwnMustExist}) {
+        try {
+            TextAppender(link, creation).Append(kRecord);
+            ADD_FAILURE() << "a link was followed";
+        } catch (const FileError &error) {
+            EXPECT_EQ(error.kind(), FileKind::SymbolicLink);
+            EXPECT_EQ(error.code(), int(IoCode::AccessDenied));
+            EXPECT_EQ(error.path(), link);
+        }
+    }
+    EXPECT_EQ(dir.Read("log.txt"), "log\r\n");
+    // The results log itself may be reached through a link (a class folder's shortcut).
+    EXPECT_EQ(AppendErrorCode(link, kRecord), 0);
+    EXPECT_EQ(dir.Read("log.txt"), "log\r\n" + kRecord);
 }
 
 TEST(TextAppender, FolderIsRefused)
@@ -193,8 +220,16 @@ TEST(TextAppender, WaitsForTheLockOfAnotherWorkstation)
 
     const pid_t holder = HoldLock(path, 400ms);
     ASSERT_GT(holder, 0);
-    // Not granted within the wait: refused, nothing written.
-    EXPECT_EQ(AppendErrorCode(path, kRecord, 50ms), int(IoCode::AccessDenied));
+    // Not granted within the wait: refused as busy, nothing written; told while waiting.
+    int told = 0;
+    try {
+        TextAppender(path).Append(kRecord, 50ms, [&told] { ++told; });
+        ADD_FAILURE() << "the lock was granted";
+    } catch (const FileBusyError &error) {
+        EXPECT_EQ(error.code(), int(IoCode::AccessDenied));
+        EXPECT_GE(error.waited(), 50ms);
+    }
+    EXPECT_GE(told, 1);
     EXPECT_EQ(dir.Read("log.txt"), "");
     // Granted once the other side lets go.
     const auto start = std::chrono::steady_clock::now();
