@@ -122,15 +122,19 @@ void CheckResultsLog(const std::string &fileSystemPath)
 namespace {
 
 // What a file of the user's could not do, in words for the box after a test.
-std::string Reason(const InOutError &error)
+std::string Reason(const Error &error)
 {
-    if (const auto *tooLarge = dynamic_cast<const FileTooLargeError *>(&error))
-        return tooLarge->problem();
+    if (const auto *content = dynamic_cast<const FileContentError *>(&error))
+        return content->problem();
+    const auto *failed = dynamic_cast<const InOutError *>(&error);
+    if (!failed)
+        return error.what();
     if (const auto *refused = dynamic_cast<const FileError *>(&error)) {
         if (refused->kind() == FileKind::SymbolicLink)
-            return error.message() + " (это символическая ссылка, а программа по ссылкам не пишет)";
+            return failed->message() +
+                   " (это символическая ссылка, а программа по ссылкам не пишет)";
     }
-    return error.message();
+    return failed->message();
 }
 
 std::string LogProblem(const InOutError &logError, std::optional<std::chrono::milliseconds> busy)
@@ -155,20 +159,31 @@ ResultRecordError::ResultRecordError(const InOutError &logError, const std::stri
 ResultRecordError::ResultRecordError(const InOutError &logError, const InOutError &pendingError,
                                      std::optional<std::chrono::milliseconds> busy)
     : Error(LogProblem(logError, busy) +
-            (pendingError.path().empty()
-                 ? "\nРезультат не сохранён: " + pendingError.message()
-                 : "\nРезультат не удалось сохранить и в файле " + pendingError.path() + ": " +
-                       Reason(pendingError))),
+            (pendingError.path().empty() ? "\nРезультат не сохранён: " + pendingError.message()
+                                         : "\nРезультат не удалось сохранить и в файле " +
+                                               pendingError.path() + ": " + Reason(pendingError))),
       m_logError(logError), m_busy(busy.has_value())
 {}
 
-PendingResultsError::PendingResultsError(const InOutError &pendingError)
+PendingResultsError::PendingResultsError(const std::string &pendingPath, const std::string &reason)
     : Error("Результат записан в журнал результатов.\nНо отложенные результаты из файла " +
-            (pendingError.path().empty() ? std::string("(без имени)") : pendingError.path()) +
-            " в журнал не перенесены: " + Reason(pendingError) +
-            ".\nОни остаются в этом файле до следующего раза."),
-      m_pendingError(pendingError)
+            InOutError::AbsolutePath(pendingPath) + " в журнал не перенесены: " + reason +
+            ".\nОни остаются в этом файле до следующего раза.")
 {}
+
+std::string UserPendingResultsFile(const char *xdgDataHome, const char *home)
+{
+    std::string folder;
+    if (xdgDataHome && xdgDataHome[0] == '/')
+        folder = xdgDataHome;
+    else if (home && home[0] == '/')
+        folder = std::string(home) + "/.local/share";
+    else
+        return {};
+    if (!folder.ends_with('/'))
+        folder += '/';
+    return folder + "tavelin/" + kPendingResultsFile;
+}
 
 std::string SentMarkFile(const std::string &pendingPath)
 {
@@ -183,9 +198,9 @@ struct LogFailure {
     std::optional<std::chrono::milliseconds> busy = {}; // its lock was held by another
 };
 
-// The pending file's failure after the new record reached the log.
+// The pending file's failure after the new record reached the log, in words.
 struct PendingFailure {
-    InOutError error;
+    std::string reason;
 };
 
 // How far the results log has taken the pending file: a byte offset in a file of its own beside
@@ -300,11 +315,11 @@ void SyncLog(TextAppender::Locked &log)
 
 // The new record alone, when the pending file cannot be taken now: it is not held back for it.
 [[noreturn]] void WriteAloneThenReport(TextAppender::Locked &log, const std::string &record,
-                                       const InOutError &pendingError)
+                                       const Error &pendingError)
 {
     WriteToLog(log, record);
     SyncLog(log);
-    throw PendingFailure{pendingError};
+    throw PendingFailure{Reason(pendingError)};
 }
 
 // Writes the pending records, in their order, then `record`, to the locked log and syncs it; then
@@ -342,6 +357,8 @@ void WriteAfterPending(TextAppender::Locked &log, const std::string &pendingPath
         mark.emplace(pendingPath);
         from = mark->Read(held->end());
     } catch (const InOutError &error) {
+        WriteAloneThenReport(log, record, error);
+    } catch (const FileContentError &error) {
         WriteAloneThenReport(log, record, error);
     }
 
@@ -409,7 +426,7 @@ void WriteAfterPending(TextAppender::Locked &log, const std::string &pendingPath
         mark->Write(0);
         mark->Sync();
     } catch (const InOutError &error) {
-        throw PendingFailure{error};
+        throw PendingFailure{Reason(error)};
     }
 }
 
@@ -454,7 +471,7 @@ void WriteResultRecord(const std::string &logPath, const std::string &pendingPat
         logError = failure.error;
         busy = failure.busy;
     } catch (const PendingFailure &failure) {
-        throw PendingResultsError(failure.error);
+        throw PendingResultsError(pendingPath, failure.reason);
     }
     try {
         KeepRecord(pendingPath, record, lockWait);

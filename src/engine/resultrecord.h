@@ -105,12 +105,14 @@ private:
 // time. The message says both, with the file and why.
 class PendingResultsError : public Error {
 public:
-    explicit PendingResultsError(const InOutError &pendingError);
-    const InOutError &pendingError() const { return m_pendingError; }
-
-private:
-    InOutError m_pendingError;
+    PendingResultsError(const std::string &pendingPath, const std::string &reason);
 };
+
+// The pending file of the user whose environment holds these values: in the user's data folder,
+// $XDG_DATA_HOME/tavelin, or ~/.local/share/tavelin where XDG_DATA_HOME is unset, empty or not an
+// absolute path (relative names are to be ignored: they would land in the class folder, the
+// working folder). Empty when neither names an absolute folder.
+std::string UserPendingResultsFile(const char *xdgDataHome, const char *home);
 
 // The file beside the pending file that marks how much of it the log has taken.
 std::string SentMarkFile(const std::string &pendingPath);

@@ -69,8 +69,8 @@ bool TakeLock(int fd, std::chrono::milliseconds wait, const LockWaitObserver &wa
             return false;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
-            throw FileBusyError(
-                path, std::chrono::duration_cast<std::chrono::milliseconds>(now - began));
+            throw FileBusyError(path,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(now - began));
         if (waiting)
             waiting();
         std::this_thread::sleep_for(kLockPoll);

@@ -104,8 +104,7 @@ public:
 
 private:
     friend class TextAppender;
-    Locked(TextAppender &file, std::chrono::milliseconds lockWait,
-           const LockWaitObserver &waiting);
+    Locked(TextAppender &file, std::chrono::milliseconds lockWait, const LockWaitObserver &waiting);
 
     TextAppender *m_file;
     bool m_locked = false; // false also where the file system has no locks

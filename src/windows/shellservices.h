@@ -3,10 +3,10 @@
 #include "clock.h"
 #include "randomsource.h"
 #include "resultrecord.h"
+#include "textappender.h"
 
-#include <QFile>
-#include <QStandardPaths>
-
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +25,8 @@ struct ShellServices {
     std::function<std::unique_ptr<RandomSource>()> makeRandom;
     // Keeps the records the results log could not take, until it takes writes again.
     std::string pendingResults = StandardPendingResultsFile();
+    // How long the record waits for the results log's lock, held by another computer.
+    std::chrono::milliseconds resultsLogLockWait = TextAppender::kDefaultLockWait;
 
     // The program's own random source: seeded from the time of day in milliseconds.
     static std::unique_ptr<RandomSource> SeededFromTimeOfDay()
@@ -32,17 +34,11 @@ struct ShellServices {
         return std::make_unique<SeededRandomSource>(MillisecondsOfDay());
     }
 
-    // The pending records of the user who runs the program: in the user's data folder
-    // ($XDG_DATA_HOME/tavelin or its like), since the working folder may be shared or read-only.
-    // Empty when the system names no such folder.
+    // The pending records of the user who runs the program: in the user's data folder, since
+    // the working folder may be shared or read-only. Empty when the system names no such folder.
     static std::string StandardPendingResultsFile()
     {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (data.isEmpty())
-            return {};
-        return QFile::encodeName(data + QStringLiteral("/tavelin/") +
-                                 QString::fromLatin1(kPendingResultsFile))
-            .toStdString();
+        return UserPendingResultsFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "ui_form1.h"
 
 #include "accessible.h"
+#include "busynote.h"
 #include "configuration.h"
 #include "cp1251.h"
 #include "cp1251linevalidator.h"
@@ -181,8 +182,11 @@ ResultRecord TForm1::CurrentEntry() const
 
 void TForm1::PrintResult()
 {
-    WriteResultRecord(FileSystemPath(m_values.ResultFile), m_services.pendingResults,
-                      CurrentEntry(), m_services.clock);
+    const ResultRecord entry = CurrentEntry();
+    BusyNote busy(this, QStringLiteral("Журнал результатов занят другим компьютером, ждём..."));
+    WriteResultRecord(
+        FileSystemPath(m_values.ResultFile), m_services.pendingResults, entry, m_services.clock,
+        [&busy] { busy.Wait(); }, m_services.resultsLogLockWait);
 }
 
 } // namespace tavelin

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,10 +27,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tavelin;
 using tavelin::testsupport::AccessibleEvents;
@@ -122,6 +127,7 @@ public:
                                    return source;
                                }};
         services.pendingResults = Pending();
+        services.resultsLogLockWait = lockWait;
         form = std::make_unique<TForm1>(values, std::move(services));
     }
 
@@ -187,6 +193,7 @@ public:
     ScriptedClock clock{kTestTime};
     ProgramValues values;
     ScriptedRandom *random = nullptr;
+    std::chrono::milliseconds lockWait = TextAppender::kDefaultLockWait;
     std::unique_ptr<TForm1> form;
 
 private:
@@ -275,6 +282,7 @@ private slots:
     void logLostDuringATest_data();
     void logLostDuringATest();
     void pendingFileOfTheUser();
+    void busyLog();
 };
 
 void TForm1Test::initTestCase()
@@ -1066,6 +1074,72 @@ void TForm1Test::pendingFileOfTheUser()
     // In the user's data folder, whatever the program file is called.
     QCOMPARE(ShellServices::StandardPendingResultsFile(),
              std::string("/nonexistent/tavelin-tests/tavelin/pending-results.log"));
+    struct Row {
+        const char *xdg;
+        const char *home;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"/data/", "/home/u", "/data/tavelin/pending-results.log"},
+        // A relative folder would be taken in the working folder, the class's: ignored.
+        {"data", "/home/u", "/home/u/.local/share/tavelin/pending-results.log"},
+        {"", "/home/u", "/home/u/.local/share/tavelin/pending-results.log"},
+        {nullptr, "/home/u", "/home/u/.local/share/tavelin/pending-results.log"},
+        {"data", "home", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Row &row : rows)
+        QCOMPARE(UserPendingResultsFile(row.xdg, row.home), row.expected);
+}
+
+void TForm1Test::busyLog()
+{
+    Shell shell;
+    shell.lockWait = std::chrono::milliseconds(700);
+    // Another computer takes the log's lock while the pupil answers, and keeps it.
+    int other = -1;
+    shell.boxes.whileShown = [&](const ShownBox &box) {
+        if (box.text != kTestOver)
+            return;
+        other = ::open(shell.dir.File("results.txt").c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(other, F_OFD_SETLK, &lock), 0);
+    };
+    // Looked at while the program waits: the pupil is told why nothing happens.
+    bool noteSeen = false;
+    bool busyPointer = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QString text = QStringLiteral("Журнал результатов занят другим компьютером, ждём...");
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->accessibleName() == text)
+                noteSeen = true;
+        }
+        if (QApplication::overrideCursor() &&
+            QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+            busyPointer = true;
+    });
+    look.start(100);
+    shell.Start();
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
+    shell.Press({true, true, true, true, true});
+    look.stop();
+    QVERIFY(noteSeen);
+    QVERIFY(busyPointer);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(shell.Texts(),
+             (std::vector<QString>{kTestOver, "Ваш результат: 5",
+                                   "File access denied.\n" + Shell::Where("results.txt") +
+                                       "\nЖурнал результатов был занят другим "
+                                       "компьютером: ждали 1 с.\nРезультат "
+                                       "сохранён в файле " +
+                                       QString::fromStdString(shell.Pending())}));
+    QStringEncoder encoder("windows-1251");
+    QCOMPARE(shell.PendingRecords(), encoder(Record("Иванов", "6-7", "5", 5, 5)));
+    QCOMPARE(shell.Log(), QByteArray());
+    ::close(other);
 }
 
 QTEST_MAIN(TForm1Test)
