@@ -8,9 +8,76 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kHelp = R"(Usage: tavelin [-h | --help | --version]
+
+Starts the adaptive test in the current folder: the program reads tavelin.ini
+there (see tavelin(1)). The menu entry starts it through tavelin-start, which
+chooses that folder.
+
+  -h, --help  show this text and exit
+  --version   show the program's version and exit
+
+Qt's standard options, such as -platform NAME or -style NAME, are taken too.
+)";
+
+// Qt's own options, which QApplication takes out of the command line ("-style fusion",
+// "--style=fusion", "-reverse"): they keep working.
+constexpr std::string_view kQtOptionsWithValue =
+    " platform platformpluginpath platformtheme plugin qwindowgeometry geometry qwindowtitle title"
+    " qwindowicon icon session display name style stylesheet qmljsdebugger ";
+constexpr std::string_view kQtFlags = " reverse widgetcount testability sync nograb dograb ";
+
+bool Listed(std::string_view list, std::string_view name)
+{
+    return !name.empty() && list.find(' ' + std::string(name) + ' ') != std::string_view::npos;
+}
+
+// The options answered before any window exists, so that they work without a display, where
+// QApplication cannot be made. Returns the exit status when the program is not to start.
+std::optional<int> AnswerCommandLine(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("tavelin %s\n", TAVELIN_VERSION);
+            return 0;
+        }
+        const char *problem = "unexpected argument";
+        if (arg.starts_with('-')) {
+            const std::string_view option = arg.substr(arg.starts_with("--") ? 2 : 1);
+            const std::string_view name = option.substr(0, option.find('='));
+            const bool joined = name.size() < option.size();
+            if (Listed(kQtOptionsWithValue, name) && (joined || i + 1 < argc)) {
+                i += joined ? 0 : 1;
+                continue;
+            }
+            if (Listed(kQtFlags, option))
+                continue;
+            problem = Listed(kQtOptionsWithValue, name) ? "no value after" : "unknown option";
+        }
+        std::fprintf(stderr, "tavelin: %s '%s'\nTry 'tavelin --help'.\n", problem, argv[i]);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     // The results log writes the date and time the way the regional settings show them.
     std::setlocale(LC_TIME, "");
