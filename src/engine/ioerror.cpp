@@ -14,6 +14,11 @@ InOutError::InOutError(int code, std::string absolutePath, int)
       m_code(code), m_path(std::move(absolutePath))
 {}
 
+InOutError::InOutError(IoCode code, const std::string &path, const std::string &detail)
+    : Error(MessageFor(static_cast<int>(code)) + "\n" + AbsolutePath(path) + "\n" + detail),
+      m_code(static_cast<int>(code)), m_path(AbsolutePath(path))
+{}
+
 std::string InOutError::AbsolutePath(const std::string &path)
 {
     if (path.empty() || path.find('\0') != std::string::npos)

@@ -35,6 +35,8 @@ public:
     explicit InOutError(IoCode code, const std::string &path = {})
         : InOutError(static_cast<int>(code), path)
     {}
+    // With a sentence for the teacher on a third line, after the file: what in the file is wrong.
+    InOutError(IoCode code, const std::string &path, const std::string &detail);
 
     int code() const { return m_code; }
     // The run-time's message alone, the first line of what().

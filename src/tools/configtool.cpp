@@ -35,7 +35,7 @@ int ShowConfiguration(const std::string &path, const std::optional<std::string> 
 {
     Configuration read;
     try {
-        ReadConfigurationFile(path, read);
+        ReadConfigurationValues(path, read);
     } catch (const InOutError &error) {
         if (error.code() == static_cast<int>(IoCode::InvalidNumericInput)) {
             throw ToolError(path +

@@ -681,7 +681,7 @@ void SetupChecker::FindValueLines(const std::vector<std::string> &lines)
 bool SetupChecker::ReadValues(Configuration &read)
 {
     try {
-        ReadConfigurationFile(m_ini, read);
+        ReadConfigurationValues(m_ini, read);
     } catch (const InOutError &error) {
         if (error.code() != static_cast<int>(IoCode::InvalidNumericInput))
             throw ToolError("cannot read " + m_ini + ": " + error.message());

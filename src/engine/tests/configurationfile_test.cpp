@@ -50,7 +50,6 @@ TEST(ConfigurationFile, WrittenValuesReadBackTheSame)
           Cp("Ёжик.gif"), Cp("Фон.bmp")}},
         {"blanks, quotes and commas kept",
          {" q.txt", "a.txt ", "\"log, 2024\".txt", 1, "  ", "p,q;r.bmp"}},
-        {"empty paths", {"", "", "", 5, "", ""}},
         {"largest count", {"q", "a", "l", kMax, "g", "p"}},
         {"smallest count", {"q", "a", "l", kMin, "g", "p"}},
         {"count of zero", {"q", "a", "l", 0, "g", "p"}},

@@ -73,16 +73,34 @@ void ConfigurationTest::readsSixLines_data()
     QTest::newRow("digits followed by letters")
         << QByteArray("q\r\na\r\nl\r\n12abc\r\ng\r\np\r\n") << QByteArrayList{"q", "a", "l", "", ""}
         << 0 << int(IoCode::InvalidNumericInput);
+    // A line missing, empty or holding a NUL would otherwise be looked for as a file of no name,
+    // or of a name cut short.
     QTest::newRow("three lines") << QByteArray("q\r\na\r\nl\r\n")
-                                 << QByteArrayList{"q", "a", "l", "", ""} << 0 << 0;
-    QTest::newRow("empty file") << QByteArray() << QByteArrayList{"", "", "", "", ""} << 0 << 0;
+                                 << QByteArrayList{"q", "a", "l", "", ""} << 0
+                                 << int(IoCode::InvalidNumericInput);
+    QTest::newRow("five lines") << QByteArray("q\r\na\r\nl\r\n5\r\ng\r\n")
+                                << QByteArrayList{"q", "a", "l", "g", ""} << 5
+                                << int(IoCode::FileNotFound);
+    QTest::newRow("empty file") << QByteArray() << QByteArrayList{"", "", "", "", ""} << 0
+                                << int(IoCode::FileNotFound);
+    QTest::newRow("empty second line")
+        << QByteArray("q\r\n\r\nl\r\n5\r\ng\r\np\r\n") << QByteArrayList{"q", "", "", "", ""} << 0
+        << int(IoCode::FileNotFound);
+    QTest::newRow("NUL in line 1")
+        << QByteArray("q\0x\r\na\r\nl\r\n5\r\ng\r\np\r\n", 19)
+        << QByteArrayList{QByteArray("q\0x", 3), "", "", "", ""} << 0 << int(IoCode::FileNotFound);
+    QTest::newRow("UTF-16 with its mark")
+        << QByteArray("\xFF\xFEq\0\r\0\n\0", 8)
+        << QByteArrayList{QByteArray("\xFF\xFEq\0", 4), "", "", "", ""} << 0
+        << int(IoCode::FileNotFound);
     QTest::newRow("lone LF is part of a path")
         << QByteArray("q\nx\r\na\r\nl\r\n1\r\ng\r\np\r\n")
         << QByteArrayList{"q\nx", "a", "l", "g", "p"} << 1 << 0;
     QTest::newRow("CR alone ends a line")
         << QByteArray("q\ra\rl\r5\rg\rp") << QByteArrayList{"q", "a", "l", "g", "p"} << 5 << 0;
-    QTest::newRow("Ctrl-Z ends the text") << QByteArray("q\r\na\r\nl\r\n4\r\ng" + z + "x\r\np\r\n")
-                                          << QByteArrayList{"q", "a", "l", "g", ""} << 4 << 0;
+    QTest::newRow("Ctrl-Z ends the text")
+        << QByteArray("q\r\na\r\nl\r\n4\r\ng" + z + "x\r\np\r\n")
+        << QByteArrayList{"q", "a", "l", "g", ""} << 4 << int(IoCode::FileNotFound);
     QTest::newRow("lines after the sixth are not read")
         << QByteArray("q\r\na\r\nl\r\n2\r\ng\r\np\r\nmore\r\n")
         << QByteArrayList{"q", "a", "l", "g", "p"} << 2 << 0;

@@ -746,15 +746,45 @@ void TForm1Test::startWithout_data()
     QTest::newRow("12abc on line 4")
         << Ini("12abc") << QStringList{"Invalid numeric input.\n%1/tavelin.ini"} << false
         << "Банк вопросов не загружен: начать тест нельзя.";
+    // A tavelin.ini that lacks a line or is not 8-bit text is named, with the line.
     QTest::newRow("three lines only")
-        << QByteArray("questions.txt\r\nanswers.txt\r\nresults.txt\r\n") << QStringList{} << true
-        << "Число вопросов в тесте должно быть не меньше 1, а задано 0.";
+        << QByteArray("questions.txt\r\nanswers.txt\r\nresults.txt\r\n")
+        << QStringList{"Invalid numeric input.\n%1/tavelin.ini\nСтрока 4 файла настроек (число "
+                       "вопросов) отсутствует: в файле должно быть шесть строк"}
+        << false << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("empty tavelin.ini")
+        << QByteArray("")
+        << QStringList{"File not found.\n%1/tavelin.ini\nСтрока 1 файла настроек "
+                       "(файл вопросов) отсутствует: в файле должно быть шесть "
+                       "строк"}
+        << false << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("two lines")
+        << QByteArray("questions.txt\r\nanswers.txt\r\n")
+        << QStringList{"File not found.\n%1/tavelin.ini\nСтрока 3 файла настроек (журнал "
+                       "результатов) отсутствует: в файле должно быть шесть строк"}
+        << false << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("an empty line 3")
+        << Ini("5", "")
+        << QStringList{"File not found.\n%1/tavelin.ini\nСтрока 3 файла настроек "
+                       "(журнал результатов) пуста: в ней должно быть имя файла"}
+        << false << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("a NUL in line 1")
+        << QByteArray("questions.txt\0\r\n", 16) + Ini("5").mid(15)
+        << QStringList{"File not found.\n%1/tavelin.ini\nСтрока 1 файла настроек (файл "
+                       "вопросов) содержит нулевой байт: файл сохранён не как текст"}
+        << false << "Банк вопросов не загружен: начать тест нельзя.";
+    QTest::newRow("saved as Unicode (UTF-16)")
+        << QByteArray("\xFF\xFEq\0u\0\r\0\n\0", 10)
+        << QStringList{"File not found.\n%1/tavelin.ini\nСтрока 1 файла настроек (файл "
+                       "вопросов) начинается с метки кодировки UTF-16 (в Блокноте: «Юникод»): "
+                       "сохраните файл в кодировке ANSI, то есть Windows-1251"}
+        << false << "Банк вопросов не загружен: начать тест нельзя.";
     QTest::newRow("question file missing")
-        << QByteArray("nothing.txt\r\nanswers.txt\r\nresults.txt\r\n5\r\n")
+        << QByteArray("nothing.txt\r\nanswers.txt\r\nresults.txt\r\n5\r\na.gif\r\np.bmp\r\n")
         << QStringList{"File not found.\n%1/nothing.txt"} << false
         << "Банк вопросов не загружен: начать тест нельзя.";
     QTest::newRow("answer list missing")
-        << QByteArray("questions.txt\r\nnone/answers.txt\r\nresults.txt\r\n5\r\n")
+        << QByteArray("questions.txt\r\nnone/answers.txt\r\nresults.txt\r\n5\r\na.gif\r\np.bmp\r\n")
         << QStringList{"File not found.\n%1/none/answers.txt"} << false
         << "Банк вопросов не загружен: начать тест нельзя.";
 }
@@ -948,8 +978,6 @@ void TForm1Test::logCheckedAtStart_data()
     QTest::newRow("a folder") << QByteArray("data") << "File access denied.\n%1/data";
     // A device takes records nowhere a teacher finds them, or fails each one.
     QTest::newRow("a device") << QByteArray("/dev/full") << "File access denied.\n/dev/full";
-    // An empty line 3 names no file.
-    QTest::newRow("no name") << QByteArray("") << "File not found.";
 }
 
 void TForm1Test::logCheckedAtStart()
