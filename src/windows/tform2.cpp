@@ -15,6 +15,7 @@
 #include "tgifimage.h"
 #include "ttest.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -35,6 +36,31 @@ constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::Wi
                                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                    Qt::WindowCloseButtonHint;
 
+// The test window as assistive technology reads it: a dialog, modal while its test runs, whose
+// size the pupil cannot change (it is maximised, or held at the size it was shown with).
+class AccessibleTestWindow : public QAccessibleWidget {
+public:
+    explicit AccessibleTestWindow(QWidget *window) : QAccessibleWidget(window, QAccessible::Dialog)
+    {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->isModal();
+        state.sizeable = false;
+        return state;
+    }
+};
+
+QAccessibleInterface *MakeTestWindowInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tavelin::TForm2") && object != nullptr &&
+        object->isWidgetType()) {
+        return new AccessibleTestWindow(static_cast<QWidget *>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &errors,
@@ -43,6 +69,11 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
       m_errors(errors), PictureFile(std::move(pictureFile)), AnimationFile(std::move(animationFile))
 {
     InstallAccessibleInterfaces();
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeTestWindowInterface);
+        return true;
+    }();
+    (void)installed;
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());

@@ -432,6 +432,23 @@ private slots:
         QCOMPARE(rig.test->GetScore(), 0); // entry 1 is wrong here
     }
 
+    // While its test runs the window is read as a modal dialog that cannot be resized.
+    void readAsAModalDialog()
+    {
+        Rig rig;
+        auto window = rig.Window(3);
+        QAccessible::State during;
+        QTimer::singleShot(0, window.get(), [&] {
+            during = QAccessible::queryAccessibleInterface(window.get())->state();
+            rig.boxes.Queue({MessageAnswer::Ok});
+            window->close();
+        });
+        window->exec();
+        QVERIFY(during.modal);
+        QVERIFY(!during.sizeable);
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.get())->role(), QAccessible::Dialog);
+    }
+
     // What a screen reader hears of each control: its role and name in the window's language,
     // the pictures as such, the invisible animation control not at all.
     void accessibleControls_data()
