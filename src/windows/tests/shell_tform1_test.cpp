@@ -775,8 +775,14 @@ void TForm1Test::testWindowUnderAWindowManager()
 
         // Minimised with its title-bar button: the two go together, and come back together
         // when the pupil activates the registration window (Alt+Tab, a task bar).
-        QVERIFY(xdotool({QStringLiteral("windowminimize"), QString::number(test->winId())}));
-        QTRY_VERIFY(test->isMinimized());
+        // Once the window manager has framed and maximised it; a busy machine may see a request
+        // that came too early go unanswered, so it is made again.
+        QTRY_COMPARE(test->frameGeometry(), available);
+        for (int tries = 0; tries < 5 && !test->isMinimized(); ++tries) {
+            QVERIFY(xdotool({QStringLiteral("windowminimize"), QString::number(test->winId())}));
+            QTest::qWaitFor([&] { return test->isMinimized(); }, 1000);
+        }
+        QVERIFY(test->isMinimized());
         QTRY_VERIFY(form.isMinimized());
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QString::number(form.winId())}));
         QTRY_VERIFY(!test->isMinimized());
