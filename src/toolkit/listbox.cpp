@@ -2,18 +2,54 @@
 
 #include "text.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace tavelin {
+
+namespace {
+
+// Each entry as large as its cell of the grid, a column wide and a row high: Qt would size it
+// to its text, and leave a strip between the rows that belongs to no entry.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    explicit EntryDelegate(ListBox *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {std::max(m_list->columnWidth(), 1), m_list->itemHeight()};
+    }
+
+    // Whether the entry's text is longer than the style can write in its cell.
+    bool Elided(QStyleOptionViewItem option, const QModelIndex &index) const
+    {
+        initStyleOption(&option, index);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget != nullptr ? widget->style() : QApplication::style();
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+        // The style writes the text this far in from either side of its rectangle.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return option.fontMetrics.horizontalAdvance(option.text) > text.width() - 2 * margin;
+    }
+
+private:
+    ListBox *m_list;
+};
+
+} // namespace
 
 ListBox::ListBox(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideRight);
+    setItemDelegate(new EntryDelegate(this));
     setMovement(QListView::Static);
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateGrid(); });
     connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateGrid(); });
@@ -139,9 +175,30 @@ void ListBox::resizeEvent(QResizeEvent *event)
 void ListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
         emit listDoubleClicked();
     }
+}
+
+bool ListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QListWidget::viewportEvent(event);
+    }
+    // The whole text of an entry cut short by its column; nothing over an entry shown whole.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const auto *delegate = static_cast<const EntryDelegate *>(itemDelegate());
+    if (index.isValid() && delegate->Elided(option, index)) {
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                           option.rect);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 void ListBox::keyPressEvent(QKeyEvent *event)

@@ -13,6 +13,10 @@ namespace tavelin {
 // Its keyboard and mouse follow the classic list box too: the arrows, Home, End and the page
 // keys select the entry they land on, and once an entry is selected the pupil can choose
 // another but not none (no Ctrl+click or Ctrl+Space clears it); only the program clears it.
+//
+// Entries touch: each fills its row of ItemHeight pixels across its whole column, so that every
+// pixel of a column down to the last entry belongs to an entry. An entry wider than its column
+// ends in an ellipsis and shows its whole text as a tool tip.
 class ListBox : public QListWidget, public AnswerListTarget {
     Q_OBJECT
     Q_PROPERTY(int columns READ columns WRITE setColumns)
@@ -43,13 +47,15 @@ public:
     void Add(std::string_view entry) override;
 
 signals:
-    // A double-click anywhere in the list, after its first click has selected what it hit.
+    // A double-click on an entry, after its first click has selected it. A double-click where
+    // no entry is answers nothing: the entry selected before is not the one the pupil aimed at.
     void listDoubleClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void UpdateGrid();

@@ -16,6 +16,7 @@
 #include "tform2.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QScreen>
 
 #include <exception>
@@ -65,6 +66,40 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
 
     CentreOnScreen();
     FormCreate();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Before it is shown the window knows no frame and is centred by its client area; once
+    // the window manager has framed it, it is centred again by its frame, once.
+    if (!m_centredByFrame && isVisible() && frameGeometry() != geometry()) {
+        m_centredByFrame = true;
+        CentreOnScreen();
+    }
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The registration window restored, or activated (a click on it, Alt+Tab, a task bar)
+    // while a test runs: the test window comes back in front of it.
+    if ((event->type() == QEvent::WindowStateChange && !isMinimized()) ||
+        (event->type() == QEvent::ActivationChange && isActiveWindow())) {
+        BringBackTest();
+    }
+}
+
+void TForm1::BringBackTest()
+{
+    if (m_test == nullptr || !m_test->isVisible()) {
+        return;
+    }
+    if (m_test->isMinimized()) {
+        m_test->setWindowState((m_test->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    m_test->raise();
+    m_test->activateWindow();
 }
 
 TForm1::~TForm1() = default;
@@ -145,6 +180,7 @@ void TForm1::RunTest()
                                               FileSystemPathString(m_values.PictureFile),
                                               FileSystemPathString(m_values.AnimationFile));
         form2->StartTest(m_values.QuestionCount);
+        m_test = form2.get();
         form2->exec();
     }
     m_values.LastScore = test.GetScore();

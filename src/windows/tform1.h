@@ -4,6 +4,7 @@
 #include "resultrecord.h"
 #include "shellservices.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -43,11 +44,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormClose();
     void RunTest();
     void CentreOnScreen();
+    // Restores and raises the running test's window, which the registration window may not
+    // hide: the pupil could reach neither window then.
+    void BringBackTest();
     // Says, by the field and to a screen reader, why the field refused a character or a paste.
     void SayRefused(QLineEdit *field, Cp1251LineValidator &validator);
     void ForgetRefusal(QLineEdit *field);
@@ -56,6 +62,8 @@ private:
     ProgramValues &m_values;
     ShellServices m_services;
     FieldNote *m_note = nullptr; // a child of the window
+    QPointer<QWidget> m_test;    // the running test's window
+    bool m_centredByFrame = false;
 };
 
 } // namespace tavelin

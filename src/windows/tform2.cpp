@@ -15,10 +15,12 @@
 #include "tgifimage.h"
 #include "ttest.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -30,6 +32,35 @@ namespace {
 constexpr int kQuietMilliseconds = 250;
 constexpr int kLongestWaitMilliseconds = 2000;
 
+constexpr Qt::WindowFlags kFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                   Qt::WindowCloseButtonHint;
+
+// The test window as assistive technology reads it: a dialog, modal while its test runs, whose
+// size the pupil cannot change (it is maximised, or held at the size it was shown with).
+class AccessibleTestWindow : public QAccessibleWidget {
+public:
+    explicit AccessibleTestWindow(QWidget *window) : QAccessibleWidget(window, QAccessible::Dialog)
+    {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->isModal();
+        state.sizeable = false;
+        return state;
+    }
+};
+
+QAccessibleInterface *MakeTestWindowInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tavelin::TForm2") && object != nullptr &&
+        object->isWidgetType()) {
+        return new AccessibleTestWindow(static_cast<QWidget *>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &errors,
@@ -38,13 +69,21 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
       m_errors(errors), PictureFile(std::move(pictureFile)), AnimationFile(std::move(animationFile))
 {
     InstallAccessibleInterfaces();
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeTestWindowInterface);
+        return true;
+    }();
+    (void)installed;
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
-    // A single border without a maximise button; the window is shown maximised all the same.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    // A dialog of its owner: the window manager keeps it above the registration window and
+    // minimises and restores the two together. A single border without a maximise button; the
+    // window is shown maximised all the same. Some window managers (xfwm4) maximise only a
+    // window that offers maximising, and would keep a window that asks for the whole free area
+    // at that size under its title bar: the offer stands until the layout has seen the
+    // maximised client area, and is withdrawn then (WithdrawMaximising).
+    setWindowFlags(kFlags | Qt::WindowMaximizeButtonHint);
     // Start at the screen's free area, then maximise: the one-time layout of the first paint
     // must see the maximised size also where no window manager maximises the window before it
     // is drawn.
@@ -243,6 +282,19 @@ void TForm2::paintEvent(QPaintEvent *event)
     }
     // No modal box may run inside a paint: an error of the layout step is shown right after.
     m_errors.RunShowingLater(this, [this] { FormPaint(); });
+    WithdrawMaximising();
+}
+
+void TForm2::WithdrawMaximising()
+{
+    if (!windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) {
+        return;
+    }
+    // Told to the window system alone: a widget given new flags would be hidden and made anew.
+    overrideWindowFlags(kFlags);
+    if (QWindow *window = windowHandle()) {
+        window->setFlags(kFlags);
+    }
 }
 
 void TForm2::moveEvent(QMoveEvent *event)

@@ -77,6 +77,8 @@ private:
     // Whether the client area is the one the one-time layout is to see (see tform2.cpp).
     bool ClientAreaSettled();
     void RestartSettling();
+    // Takes back the offer to be maximised that the window is shown with (see the constructor).
+    void WithdrawMaximising();
 
     std::unique_ptr<Ui::Form2> m_ui;
     // Fixed names: Test, PictureFile, AnimationFile, QuestionsInTest, AnswersGiven, GifView.

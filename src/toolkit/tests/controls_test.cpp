@@ -8,11 +8,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace tavelin;
 
@@ -128,11 +130,83 @@ private slots:
         QTest::mouseDClick(shown.list->viewport(), Qt::LeftButton, {}, shown.Cell(4).center());
         QCOMPARE(shown.list->ItemIndex(), 4);
         QCOMPARE(doubles.count(), 1);
-        // Below the entries: the selection stays, the double-click still counts.
-        QTest::mouseDClick(shown.list->viewport(), Qt::LeftButton, {},
-                           shown.Cell(9).center() + QPoint(0, 100));
-        QCOMPARE(shown.list->ItemIndex(), 4);
-        QCOMPARE(doubles.count(), 2);
+        // Where no entry is (below the last one, in an empty column): the selection stays and
+        // the double-click answers nothing, since it was not aimed at the selected entry.
+        for (const QPoint nowhere : {shown.Cell(9).center() + QPoint(0, 100),
+                                     shown.Cell(0).center() + QPoint(3 * 195, 0)}) {
+            QVERIFY(!shown.list->indexAt(nowhere).isValid());
+            QTest::mouseDClick(shown.list->viewport(), Qt::LeftButton, {}, nowhere);
+            QCOMPARE(shown.list->ItemIndex(), 4);
+            QCOMPARE(doubles.count(), 1);
+        }
+    }
+
+    // Entries touch: every pixel of a column down to its last entry belongs to an entry, from
+    // the column's left edge to its right one, and is drawn as that entry when selected.
+    void everyPixelOfAColumnBelongsToAnEntry()
+    {
+        ShownList shown(30);
+        ListBox &list = *shown.list;
+        const int perColumn = list.viewport()->height() / 20;
+        QCOMPARE(shown.Cell(perColumn).left(), 195);
+        for (int row = 0; row < list.count(); ++row) {
+            const QRect cell = shown.Cell(row);
+            QCOMPARE(cell, QRect(row / perColumn * 195, row % perColumn * 20, 195, 20));
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (const int x : {cell.left(), cell.center().x(), cell.right()}) {
+                    QCOMPARE(list.indexAt({x, y}).row(), row);
+                }
+            }
+        }
+        // Clicked as a pupil clicks: the bottom pixel row of each entry, and the two rows that
+        // lay between entries when entries were as high as their text.
+        for (int row = 0; row < perColumn; ++row) {
+            for (const int dy : {19, 18, 0}) {
+                const int aimed = (row + 1) % perColumn; // a different entry before each click
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, shown.Cell(aimed).center());
+                const QPoint point(shown.Cell(row).left() + 40, shown.Cell(row).top() + dy);
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, point);
+                QVERIFY2(list.ItemIndex() == row,
+                         qPrintable(QString("row %1, pixel row %2").arg(row).arg(point.y())));
+            }
+        }
+        // The highlight fills the entry's whole cell.
+        list.SetItemIndex(1);
+        list.clearFocus();
+        const QImage image = list.viewport()->grab().toImage();
+        const QColor highlight = list.palette().color(QPalette::Inactive, QPalette::Highlight);
+        for (const int y : {20, 39}) {
+            QCOMPARE(image.pixelColor(190, y), highlight);
+        }
+    }
+
+    // The width of a column is the window's; an entry that does not fit is cut with an
+    // ellipsis and shows its whole text as a tool tip, and a whole one shows none.
+    void anEntryCutShortShowsItsWholeTextAsAToolTip()
+    {
+        ShownList shown(0);
+        QFont font("MS Sans Serif"); // as the test window's list, 12 points at 96 pixels per inch
+        font.setPixelSize(16);
+        font.setBold(true);
+        shown.list->setFont(font);
+        const QString whole = QString::fromUtf8("Северный Ледовитый океан");
+        shown.list->addItem(whole);
+        shown.list->addItem(QString::fromUtf8("Азия"));
+        QCOMPARE(shown.list->columnWidth(), 195);
+        const auto askTip = [&](int row) {
+            const QPoint point = shown.Cell(row).center();
+            QHelpEvent help(QEvent::ToolTip, point, shown.list->viewport()->mapToGlobal(point));
+            QCoreApplication::sendEvent(shown.list->viewport(), &help);
+        };
+        askTip(1);
+        QVERIFY(!QToolTip::isVisible());
+        askTip(0);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        askTip(1);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // Drawn with an ellipsis, not clipped mid-letter.
+        QVERIFY(shown.list->fontMetrics().horizontalAdvance(whole) > 195);
     }
 
     void listTakesWindows1251Entries()

@@ -21,10 +21,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -263,6 +268,7 @@ private slots:
     void testEndedEarly();
     void twoTestsInARow();
     void keyboardOnly();
+    void testWindowUnderAWindowManager();
 
     void startWithout_data();
     void startWithout();
@@ -731,6 +737,72 @@ void TForm1Test::keyboardOnly()
     QVERIFY(shell.Texts().back().startsWith(QStringLiteral("Ваш результат: ")));
     QVERIFY(FromWin1251(shell.Log()).contains(QStringLiteral("Ф.И.О.: Смирнов\r\nКласс : 8-9")));
     shell.form->close();
+}
+
+// Run on an X server under openbox (shell_under_openbox): the registration window centred by
+// its frame; the test window its dialog, minimised with it and back, maximised, in front of it
+// when the registration window is activated.
+void TForm1Test::testWindowUnderAWindowManager()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server with a window manager");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+    const auto xdotool = [](const QStringList &arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    };
+    Shell shell;
+    shell.Start();
+    TForm1 &form = *shell.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect available = form.screen()->availableGeometry();
+    QTRY_VERIFY(form.frameGeometry().height() > form.height());
+    QTRY_VERIFY((form.frameGeometry().center() - available.center()).manhattanLength() <= 1);
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("7А"));
+
+    bool checked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *test = QApplication::activeModalWidget();
+        if (!test || !test->isActiveWindow())
+            return;
+        driver.stop();
+        const auto finish = qScopeGuard([&] {
+            shell.boxes.Queue({MessageAnswer::Ok});
+            test->close();
+        });
+        // Owned by the registration window, as the window manager sees it.
+        QCOMPARE(test->windowHandle()->transientParent(), form.windowHandle());
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(test->winId()),
+                                              QStringLiteral("WM_TRANSIENT_FOR")});
+        QVERIFY(xprop.waitForFinished(5000));
+        QVERIFY2(xprop.readAll().contains("0x" + QByteArray::number(qulonglong(form.winId()), 16)),
+                 "WM_TRANSIENT_FOR");
+
+        // Minimised with its title-bar button: the two go together, and come back together
+        // when the pupil activates the registration window (Alt+Tab, a task bar).
+        // Once the window manager has framed and maximised it; a busy machine may see a request
+        // that came too early go unanswered, so it is made again.
+        QTRY_COMPARE(test->frameGeometry(), available);
+        for (int tries = 0; tries < 5 && !test->isMinimized(); ++tries) {
+            QVERIFY(xdotool({QStringLiteral("windowminimize"), QString::number(test->winId())}));
+            QTest::qWaitFor([&] { return test->isMinimized(); }, 1000);
+        }
+        QVERIFY(test->isMinimized());
+        QTRY_VERIFY(form.isMinimized());
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QString::number(form.winId())}));
+        QTRY_VERIFY(!test->isMinimized());
+        QTRY_VERIFY(test->isActiveWindow());
+        QVERIFY(test->windowState() & Qt::WindowMaximized);
+
+        checked = true;
+    });
+    driver.start(20);
+    QTest::mouseClick(shell.Button1(), Qt::LeftButton);
+    QVERIFY(checked);
+    form.close();
 }
 
 void TForm1Test::startWithout_data()

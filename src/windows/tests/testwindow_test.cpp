@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -179,7 +180,10 @@ private slots:
         auto window = rig.Window(5);
         QCOMPARE(window->windowTitle(), QString::fromUtf8("Tavelin - Тестирование"));
         QVERIFY(window->windowState() & Qt::WindowMaximized);
-        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // Shown offering maximising, so that every window manager maximises it; the offer is
+        // withdrawn once it is laid out (layoutAtTheFirstPaint).
+        QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(window->windowType(), Qt::Dialog);
         QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!window->windowIcon().isNull());
@@ -240,6 +244,10 @@ private slots:
         QVERIFY(window->gifView()->animating());
         QCOMPARE(window->gifView()->interval(), 50);
         QVERIFY(rig.boxes.shown().empty());
+        // No maximise button once laid out, for the window system too.
+        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(window->windowHandle()->flags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
 
         // Later paints change nothing, also at another size.
         window->resize(700, 500);
@@ -263,7 +271,8 @@ private slots:
 
     // A window manager may frame and maximise the window only after its first paint: the layout
     // still fits the maximised client area, the button wholly inside it. Run on an X server
-    // with a window manager and native child windows (testwindow_under_window_manager).
+    // with a window manager and native child windows (testwindow_under_openbox and
+    // testwindow_under_xfwm4).
     void maximisedByAWindowManagerAfterTheFirstPaint()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -274,15 +283,28 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_COMPARE_WITH_TIMEOUT(window->animate1()->x(), 10, 5000);
-        // The window manager's frame takes its share of the screen.
+        // The window manager's frame takes its share of the screen: frame and client area lie
+        // within the free area.
         const QRect available = window->screen()->availableGeometry();
         QTRY_VERIFY(window->frameGeometry().height() > window->height());
-        QTRY_COMPARE(window->frameGeometry().size(), available.size());
-        const QSize client = window->size();
-        QCOMPARE(window->listBox1()->width(), client.width() - 20);
-        QCOMPARE(window->button1()->y(), client.height() - 35);
-        QCOMPARE(window->listBox1()->y() + window->listBox1()->height(), client.height() - 45);
-        QVERIFY(window->rect().contains(window->button1()->geometry()));
+        QTRY_COMPARE(window->frameGeometry(), available);
+        const QRect client = window->geometry();
+        QVERIFY(available.contains(client));
+        // The layout saw that client area: list and button where it puts them.
+        const int W = client.width();
+        const int H = client.height();
+        QCOMPARE(window->label1()->geometry(), QRect(80, 10, W - 90, 200));
+        QCOMPARE(window->button1()->geometry(), QRect((W - 75) / 2, H - 35, 75, 25));
+        QCOMPARE(window->listBox1()->geometry(), QRect(10, 220, W - 20, H - 265));
+        QCOMPARE(window->image1()->geometry(), QRect(10, 10, W - 20, 209));
+        const QRect button(window->button1()->mapToGlobal(QPoint(0, 0)), window->button1()->size());
+        QVERIFY(available.contains(button));
+        // Still maximised once the offer to maximise is withdrawn.
+        QVERIFY(!(window->windowHandle()->flags() & Qt::WindowMaximizeButtonHint));
+        QTest::qWait(300);
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+        QCOMPARE(window->frameGeometry(), available);
+        QCOMPARE(window->geometry(), client);
     }
 
     void oneQuestionTest()
@@ -351,6 +373,15 @@ private slots:
         QCOMPARE(window->answersGiven(), 3);
         QCOMPARE(rig.test->GetScore(), 1);
         QCOMPARE(window->listBox1()->ItemIndex(), 7);
+
+        // A double-click on no entry of the list answers nothing, and asks nothing.
+        ListBox *list = window->listBox1();
+        const QPoint nowhere(list->viewport()->width() - 2, list->viewport()->height() - 2);
+        QVERIFY(!list->indexAt(nowhere).isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, nowhere);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, nowhere);
+        QCOMPARE(window->answersGiven(), 3);
+        QCOMPARE(list->ItemIndex(), 7);
         QVERIFY(rig.boxes.shown().empty());
     }
 
@@ -399,6 +430,23 @@ private slots:
         QTest::keyClick(window->listBox1(), Qt::Key_Return);
         QCOMPARE(window->answersGiven(), 1);
         QCOMPARE(rig.test->GetScore(), 0); // entry 1 is wrong here
+    }
+
+    // While its test runs the window is read as a modal dialog that cannot be resized.
+    void readAsAModalDialog()
+    {
+        Rig rig;
+        auto window = rig.Window(3);
+        QAccessible::State during;
+        QTimer::singleShot(0, window.get(), [&] {
+            during = QAccessible::queryAccessibleInterface(window.get())->state();
+            rig.boxes.Queue({MessageAnswer::Ok});
+            window->close();
+        });
+        window->exec();
+        QVERIFY(during.modal);
+        QVERIFY(!during.sizeable);
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.get())->role(), QAccessible::Dialog);
     }
 
     // What a screen reader hears of each control: its role and name in the window's language,

@@ -1,7 +1,17 @@
 #!/bin/sh
-# Runs a command on a private virtual X server under the openbox window manager, which frames
-# and maximises windows as a desktop does. Exits 77 (skipped) when either program is missing.
-for program in Xvfb openbox xprop; do
+# Runs a command on a private virtual X server under a window manager, which frames and
+# maximises windows as a desktop does: openbox, or the one WINDOW_MANAGER names (xfwm4 is XFCE's).
+# Exits 77 (skipped) when a program it needs is missing.
+wm_name=${WINDOW_MANAGER:-openbox}
+case $wm_name in
+openbox) wm_command="openbox --sm-disable" ;;
+xfwm4) wm_command="xfwm4 --compositor=off" ;;
+*)
+    echo "unknown window manager: $wm_name" >&2
+    exit 2
+    ;;
+esac
+for program in Xvfb "$wm_name" xprop; do
     if ! command -v "$program" >/dev/null 2>&1; then
         echo "skipped: $program is not installed"
         exit 77
@@ -12,6 +22,7 @@ work=$(mktemp -d)
 cleanup() {
     [ -n "$wm" ] && kill "$wm" 2>/dev/null
     [ -n "$server" ] && kill "$server" 2>/dev/null
+    [ -n "$DBUS_SESSION_BUS_PID" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -29,14 +40,19 @@ if [ -z "$number" ]; then
 fi
 export DISPLAY=":$number"
 
-HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# xfwm4 waits seconds for a session bus that is not there; a private one answers at once.
+if [ "$wm_name" = xfwm4 ] && command -v dbus-launch >/dev/null 2>&1; then
+    eval "$(dbus-launch --sh-syntax)"
+fi
+# NO_AT_BRIDGE: a GTK window manager would start an accessibility bus of its own.
+HOME="$work" NO_AT_BRIDGE=1 $wm_command >"$work/wm.log" 2>&1 &
 wm=$!
-# openbox owns the selection of screen 0's window manager once it runs.
+# The window manager owns the selection of screen 0's window manager once it runs.
 tries=0
 while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-        cat "$work/openbox.log"
+    if [ "$tries" -gt 200 ]; then
+        cat "$work/wm.log"
         echo "the window manager did not start" >&2
         exit 1
     fi
