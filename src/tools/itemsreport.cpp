@@ -36,9 +36,18 @@ struct ItemTexts {
     static constexpr std::string_view kStrong = "Strong pupils";
     static constexpr std::string_view kWrong = "Wrong answers chosen most (times)";
     static constexpr std::string_view kFlags = "Flags";
+    static constexpr std::string_view kNumber = "No.";
+    static constexpr std::string_view kSectionPlace = "section.place in the question file";
+    static constexpr std::string_view kByTier = "Right % by tier (answers)";
+    static constexpr std::string_view kByBand = "Right % by class band";
+    static constexpr std::string_view kDiscriminationShort = "Discrim\xC2\xADination";
+    static constexpr std::string_view kMeanShort = "Mean time, s";
     static constexpr std::string_view kTests = "tests";
     static constexpr std::string_view kLogs = "Per-answer logs";
     static constexpr std::string_view kChart = "Share right per question";
+    static constexpr std::string_view kChartDescription =
+        "One bar per question asked, labelled section.place: its length is the share of right "
+        "answers; flagged questions are drawn in red.";
     static constexpr std::string_view kNoTests = "No tests in these logs yet.";
     static constexpr std::string_view kTooMany =
         "This page shows the flagged questions only: there are more than %zu. The table "
@@ -230,7 +239,8 @@ void WriteChart(std::ostream &out, const std::vector<const ItemStatistics::Row *
     out << "<figure><figcaption>" << T::kChart << "</figcaption>\n"
         << "<svg class=\"items\" role=\"img\" aria-label=\"" << T::kChart << "\" width=\""
         << kLabel + kPlot + 50 << "\" height=\"" << height << "\" viewBox=\"0 0 "
-        << kLabel + kPlot + 50 << " " << height << "\">\n";
+        << kLabel + kPlot + 50 << " " << height << "\">\n<title>" << T::kChart << "</title>\n<desc>"
+        << T::kChartDescription << "</desc>\n";
     for (int p = 0; p <= 100; p += 25) {
         const int x = kLabel + kPlot * p / 100;
         out << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << kTop - 4 << "\" x2=\"" << x
@@ -268,7 +278,10 @@ void WriteItemsPage(const ItemStatistics &statistics, const std::vector<ItemStat
                     const NoteList &notes, std::ostream &out)
 {
     using T = ItemTexts;
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
+    // Nothing to fetch, nothing to run: the page stands alone, as the results page does.
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'\">\n<title>"
         << HtmlTextUtf8(title) << "</title>\n<style>" << kPageStyle
         << "</style>\n</head>\n<body>\n<h1>" << HtmlTextUtf8(title) << "</h1>\n<p>" << T::kLogs
         << ":";
@@ -309,15 +322,15 @@ void WriteItemsPage(const ItemStatistics &statistics, const std::vector<ItemStat
         out << "<section class=\"version\">\n<h2>" << T::kBank << " " << HtmlTextUtf8(fingerprint)
             << ": " << tests << " " << T::kTests << "</h2>\n";
         WriteChart(out, version);
-        out << "<table>\n<thead><tr><th>" << T::kSection << "." << T::kPlace << "</th><th>"
-            << T::kQuestion << "</th><th>" << T::kKey << "</th><th>" << T::kAsked << "</th><th>"
-            << T::kRight << "</th>";
-        for (int t = 1; t <= 3; ++t)
-            out << "<th>" << T::kTier << " " << t << " " << T::kTierRight << "</th>";
-        for (std::string_view band : T::kBands)
-            out << "<th>" << band << "</th>";
-        out << "<th>" << T::kDiscrimination << "</th><th>" << T::kMeanSeconds << "</th><th>"
-            << T::kWrong << "</th><th>" << T::kFlags << "</th></tr></thead>\n<tbody>\n";
+        out << "<table>\n<thead><tr><th rowspan=\"2\"><abbr title=\"" << T::kSectionPlace << "\">"
+            << T::kNumber << "</abbr></th><th rowspan=\"2\">" << T::kQuestion
+            << "</th><th rowspan=\"2\">" << T::kKey << "</th><th rowspan=\"2\">" << T::kAsked
+            << "</th><th rowspan=\"2\">" << T::kRight << "</th><th colspan=\"3\">" << T::kByTier
+            << "</th><th colspan=\"3\">" << T::kByBand << "</th><th rowspan=\"2\">"
+            << T::kDiscriminationShort << "</th><th rowspan=\"2\">" << T::kMeanShort
+            << "</th><th rowspan=\"2\">" << T::kWrong << "</th><th rowspan=\"2\">" << T::kFlags
+            << "</th></tr>\n<tr><th>1</th><th>2</th><th>3</th><th>6-7</th><th>8-9</th>"
+               "<th>10-11</th></tr></thead>\n<tbody>\n";
         for (const auto *row : version) {
             if (flaggedOnly && row->flags.empty())
                 continue;
