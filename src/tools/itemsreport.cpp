@@ -210,7 +210,7 @@ h1 { font-size: 1.6em; } h2 { font-size: 1.3em; border-bottom: 2px solid #000; m
 table { border-collapse: collapse; margin: 0.5em 0 1em; font-size: 0.85em; width: 100%; }
 th, td { border: 1px solid #444; padding: 0.2em 0.4em; vertical-align: top;
   overflow-wrap: anywhere; }
-th { background: #e6e6e6; text-align: left; }
+th { background: #e6e6e6; text-align: left; overflow-wrap: normal; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.flagged td { background: #fde8e8; }
 td.flags { font-weight: bold; }
