@@ -56,6 +56,11 @@ struct ItemTexts {
     static constexpr std::string_view kNotKnown =
         "Texts are shown for the bank given on the command line or in tavelin.ini only.";
     static constexpr std::string_view kSkipped = "lines were left out; see the tool's messages";
+    static constexpr std::string_view kWrongKey = "probably a wrong answer key";
+    static constexpr std::string_view kTooEasy = "too easy";
+    static constexpr std::string_view kTooHard = "too hard";
+    static constexpr std::string_view kNeverAsked = "never asked";
+    static constexpr std::string_view kForTier = "for tier";
 };
 
 std::string Percent(const ItemStatistics::Share &share)
@@ -138,6 +143,33 @@ template<class F> void ForEachLine(const std::string &path, NoteList &notes, F &
 }
 
 } // namespace
+
+std::string FlagsText(const std::vector<ItemStatistics::FlagAt> &flags)
+{
+    using T = ItemTexts;
+    std::string text;
+    for (const ItemStatistics::FlagAt &at : flags) {
+        if (!text.empty())
+            text += "; ";
+        switch (at.flag) {
+        case ItemStatistics::Flag::WrongKey:
+            text += T::kWrongKey;
+            break;
+        case ItemStatistics::Flag::TooEasy:
+            text += T::kTooEasy;
+            break;
+        case ItemStatistics::Flag::TooHard:
+            text += T::kTooHard;
+            break;
+        case ItemStatistics::Flag::NeverAsked:
+            text += T::kNeverAsked;
+            break;
+        }
+        if (at.tier)
+            text += " " + std::string(T::kForTier) + " " + std::to_string(at.tier);
+    }
+    return text;
+}
 
 void ReadAnswersLogs(const std::vector<std::string> &logs, ItemStatistics &statistics,
                      NoteList &notes)

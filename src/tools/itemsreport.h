@@ -18,6 +18,10 @@ namespace tavelin::tools {
 void ReadAnswersLogs(const std::vector<std::string> &logs, ItemStatistics &statistics,
                      NoteList &notes);
 
+// A question's flags as the table and the page say them: "probably a wrong answer key; too easy
+// for tier 1".
+std::string FlagsText(const std::vector<ItemStatistics::FlagAt> &flags);
+
 // The statistics as a table, one row per question of each bank version.
 void WriteItemsTable(const std::vector<ItemStatistics::Row> &rows, TableWriter &table);
 

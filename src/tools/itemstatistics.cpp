@@ -198,32 +198,4 @@ std::vector<ItemStatistics::Row> ItemStatistics::Rows(const BankTexts *bank) con
     return rows;
 }
 
-std::string_view FlagText(ItemStatistics::Flag flag)
-{
-    switch (flag) {
-    case ItemStatistics::Flag::WrongKey:
-        return "probably a wrong answer key";
-    case ItemStatistics::Flag::TooEasy:
-        return "too easy";
-    case ItemStatistics::Flag::TooHard:
-        return "too hard";
-    case ItemStatistics::Flag::NeverAsked:
-        return "never asked";
-    }
-    return {};
-}
-
-std::string FlagsText(const std::vector<ItemStatistics::FlagAt> &flags)
-{
-    std::string text;
-    for (const ItemStatistics::FlagAt &at : flags) {
-        if (!text.empty())
-            text += "; ";
-        text += FlagText(at.flag);
-        if (at.tier)
-            text += " for tier " + std::to_string(at.tier);
-    }
-    return text;
-}
-
 } // namespace tavelin::tools

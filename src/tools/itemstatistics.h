@@ -128,8 +128,4 @@ private:
     std::size_t m_tests = 0;
 };
 
-// The English texts of the flags.
-std::string_view FlagText(ItemStatistics::Flag flag);
-std::string FlagsText(const std::vector<ItemStatistics::FlagAt> &flags);
-
 } // namespace tavelin::tools
