@@ -9,6 +9,7 @@
 #include "listbox.h"
 #include "messageboxes.h"
 #include "picturebox.h"
+#include "pictureerror.h"
 #include "programicon.h"
 #include "text.h"
 #include "textlabel.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -196,6 +198,25 @@ void TForm2::Button1Click()
     close();
 }
 
+namespace {
+
+constexpr const char *kBackgroundPicture = "Фоновый рисунок (строка 6 файла tavelin.ini)";
+constexpr const char *kAnimation = "Анимация (строка 5 файла tavelin.ini)";
+
+// Loads a picture; a picture that will not load is named in the error, with which one it is and
+// where it is set, since the reason alone ("the data ends early") says neither.
+template<class Load> void LoadNamed(Load &&load, const char *which, const QString &path)
+{
+    try {
+        load();
+    } catch (const PictureError &error) {
+        throw PictureError(std::string(error.what()) + "\n" + which + ": " +
+                           QFileInfo(path).absoluteFilePath().toStdString());
+    }
+}
+
+} // namespace
+
 void TForm2::FormPaint()
 {
     // The left of Animate1 is the once-only flag of the layout. It is set first, so that a
@@ -220,11 +241,11 @@ void TForm2::FormPaint()
     list.setGeometry(10, list.y(), W - 20, H - 40 - m_ui->Label1->height() - Bh);
     list.move(10, H - 20 - Bh - list.height());
 
-    m_ui->Image1->LoadFromFile(PictureFile);
+    LoadNamed([&] { m_ui->Image1->LoadFromFile(PictureFile); }, kBackgroundPicture, PictureFile);
     m_ui->Image1->setGeometry(10, 10, list.width(), list.y() - 11);
 
     if (GifView != nullptr) {
-        GifView->LoadFromFile(AnimationFile);
+        LoadNamed([&] { GifView->LoadFromFile(AnimationFile); }, kAnimation, AnimationFile);
         GifView->SetAnimating(Animation::On);
     }
 }

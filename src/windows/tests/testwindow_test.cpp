@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -741,7 +742,10 @@ private slots:
         QTRY_COMPARE(rig.boxes.shown().size(), 1u);
         const ShownBox &box = rig.boxes.shown().front();
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
-        QVERIFY2(box.text.endsWith(ending), qPrintable(box.text));
+        // Which picture, where it is set, and the file.
+        QVERIFY2(box.text.endsWith(ending + "\nФоновый рисунок (строка 6 файла tavelin.ini): " +
+                                   QFileInfo(rig.picture).absoluteFilePath()),
+                 qPrintable(box.text));
         QCOMPARE(box.kind, MessageKind::Error);
         QCOMPARE(box.caption, QString("tavelin"));
         QCOMPARE(box.parent.data(), window.get());
@@ -771,7 +775,9 @@ private slots:
         auto window = rig.Window(2);
         QVERIFY(Rig::Show(*window));
         QTRY_COMPARE(rig.boxes.shown().size(), 1u);
-        QCOMPARE(rig.boxes.shown().front().text, QString("Unsupported GIF version: 88a."));
+        QCOMPARE(rig.boxes.shown().front().text,
+                 "Unsupported GIF version: 88a.\nАнимация (строка 5 файла tavelin.ini): " +
+                     QFileInfo(rig.animation).absoluteFilePath());
         QCOMPARE(window->image1()->geometry(), QRect(10, 10, 780, 209));
         QVERIFY(!window->image1()->picture().isNull());
         QCOMPARE(window->gifView()->geometry(), QRect(10, 10, 0, 0));
