@@ -2,9 +2,11 @@
 
 #include "text.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace tavelin {
 
@@ -88,7 +90,63 @@ void ListBox::SetItemIndex(int index)
         m_clearing = false;
         return;
     }
+    const bool caretStays = currentRow() == index;
     setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    // Qt gives the focus to an entry only as the caret moves onto it: the first selection in a
+    // fresh list, whose caret already stands on its first entry, would be heard as nothing.
+    if (caretStays) {
+        FocusCurrentEntry();
+    }
+}
+
+void ListBox::FocusCurrentEntry()
+{
+    if (!hasFocus() || currentRow() < 0 || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(currentRow());
+    QAccessible::updateAccessibility(&event);
+    m_listIsFocusTold = false;
+}
+
+void ListBox::PresentAgain()
+{
+    if (!hasFocus() || !QAccessible::isActive()) {
+        return;
+    }
+    // A screen reader presents a focus that comes to the object it is already on as nothing.
+    // Where the list itself was the last thing with the focus (no entry moved to since), the
+    // entry under the caret becomes the active one first. That is another kind of event: a
+    // focus event so close after another would be dropped as outdated by the later one.
+    if (m_listIsFocusTold && currentRow() >= 0) {
+        QAccessibleEvent entry(this, QAccessible::ActiveDescendantChanged);
+        entry.setChild(currentRow());
+        QAccessible::updateAccessibility(&entry);
+    }
+    QAccessibleEvent event(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+    m_listIsFocusTold = true;
+}
+
+void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListWidget::currentChanged(current, previous);
+    // Qt gives the focus to the new entry.
+    if (current.isValid() && hasFocus()) {
+        m_listIsFocusTold = false;
+    }
+}
+
+void ListBox::focusInEvent(QFocusEvent *event)
+{
+    QListWidget::focusInEvent(event);
+    m_listIsFocusTold = true;
+    // Back in the list, the pupil hears which entry is chosen, as on a move to it; the list
+    // alone would say only its name and size.
+    if (ItemIndex() >= 0 && ItemIndex() == currentRow()) {
+        QTimer::singleShot(0, this, [this] { FocusCurrentEntry(); });
+    }
 }
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex &index,

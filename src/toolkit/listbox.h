@@ -35,6 +35,11 @@ public:
     // -1 clears the selection.
     void SetItemIndex(int index);
 
+    // Has a screen reader present the list anew, as if the focus had just come to it: its
+    // name and description, then its selected entry. For a list with the focus whose
+    // description has changed (a new question over the same answers).
+    void PresentAgain();
+
     QItemSelectionModel::SelectionFlags
     selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
 
@@ -50,14 +55,20 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void UpdateGrid();
     void KeepSelection(const QItemSelection &deselected);
+    // Tells assistive technology that the entry under the caret has the focus.
+    void FocusCurrentEntry();
 
     int m_columns = 0;
     int m_itemHeight = 16;
     bool m_clearing = false; // the program itself is clearing the selection
+    // The list itself, not one of its entries, was the last to be told to have the focus.
+    bool m_listIsFocusTold = false;
 };
 
 } // namespace tavelin
