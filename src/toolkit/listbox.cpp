@@ -107,7 +107,6 @@ void ListBox::FocusCurrentEntry()
     QAccessibleEvent event(this, QAccessible::Focus);
     event.setChild(currentRow());
     QAccessible::updateAccessibility(&event);
-    m_listIsFocusTold = false;
 }
 
 void ListBox::PresentAgain()
@@ -115,33 +114,13 @@ void ListBox::PresentAgain()
     if (!hasFocus() || !QAccessible::isActive()) {
         return;
     }
-    // A screen reader presents a focus that comes to the object it is already on as nothing.
-    // Where the list itself was the last thing with the focus (no entry moved to since), the
-    // entry under the caret becomes the active one first. That is another kind of event: a
-    // focus event so close after another would be dropped as outdated by the later one.
-    if (m_listIsFocusTold && currentRow() >= 0) {
-        QAccessibleEvent entry(this, QAccessible::ActiveDescendantChanged);
-        entry.setChild(currentRow());
-        QAccessible::updateAccessibility(&entry);
-    }
     QAccessibleEvent event(this, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
-    m_listIsFocusTold = true;
-}
-
-void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QListWidget::currentChanged(current, previous);
-    // Qt gives the focus to the new entry.
-    if (current.isValid() && hasFocus()) {
-        m_listIsFocusTold = false;
-    }
 }
 
 void ListBox::focusInEvent(QFocusEvent *event)
 {
     QListWidget::focusInEvent(event);
-    m_listIsFocusTold = true;
     // Back in the list, the pupil hears which entry is chosen, as on a move to it; the list
     // alone would say only its name and size.
     if (ItemIndex() >= 0 && ItemIndex() == currentRow()) {

@@ -36,8 +36,9 @@ public:
     void SetItemIndex(int index);
 
     // Has a screen reader present the list anew, as if the focus had just come to it: its
-    // name and description, then its selected entry. For a list with the focus whose
-    // description has changed (a new question over the same answers).
+    // name and description. For a list with the focus whose description has changed (a new
+    // question over the same answers). A screen reader whose last news of the focus was of
+    // the list itself, not of one of its entries, takes this for no change and says nothing.
     void PresentAgain();
 
     QItemSelectionModel::SelectionFlags
@@ -56,7 +57,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void UpdateGrid();
@@ -67,8 +67,6 @@ private:
     int m_columns = 0;
     int m_itemHeight = 16;
     bool m_clearing = false; // the program itself is clearing the selection
-    // The list itself, not one of its entries, was the last to be told to have the focus.
-    bool m_listIsFocusTold = false;
 };
 
 } // namespace tavelin

@@ -8,6 +8,7 @@
 #include "errorhandler.h"
 #include "fieldnote.h"
 #include "fixedrowdelegate.h"
+#include "focusstyle.h"
 #include "fonts.h"
 #include "ioerror.h"
 #include "messageboxes.h"
@@ -40,6 +41,7 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
       m_services(std::move(services))
 {
     InstallAccessibleInterfaces();
+    UseVisibleFocus();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());

@@ -4,6 +4,7 @@
 
 #include "accessible.h"
 #include "errorhandler.h"
+#include "focusstyle.h"
 #include "fonts.h"
 #include "listbox.h"
 #include "messageboxes.h"
@@ -37,6 +38,7 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
       m_errors(errors), PictureFile(std::move(pictureFile)), AnimationFile(std::move(animationFile))
 {
     InstallAccessibleInterfaces();
+    UseVisibleFocus();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
