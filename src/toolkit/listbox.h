@@ -37,8 +37,7 @@ public:
 
     // Has a screen reader present the list anew, as if the focus had just come to it: its
     // name and description. For a list with the focus whose description has changed (a new
-    // question over the same answers). A screen reader whose last news of the focus was of
-    // the list itself, not of one of its entries, takes this for no change and says nothing.
+    // question over the same answers).
     void PresentAgain();
 
     QItemSelectionModel::SelectionFlags
@@ -57,6 +56,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void UpdateGrid();
@@ -67,6 +67,9 @@ private:
     int m_columns = 0;
     int m_itemHeight = 16;
     bool m_clearing = false; // the program itself is clearing the selection
+    // The last news of the focus for assistive technology was of the list itself, not of one
+    // of its entries.
+    bool m_listFocusTold = false;
 };
 
 } // namespace tavelin

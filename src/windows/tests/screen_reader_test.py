@@ -9,7 +9,7 @@ import subprocess
 import sys
 
 script, program, bank = sys.argv[1:4]
-QUESTIONS = 3
+QUESTIONS = 4
 run = subprocess.run([sys.executable, script, "--questions", str(QUESTIONS), program, bank],
                      capture_output=True, text=True, timeout=150)
 print(run.stdout)
@@ -45,6 +45,9 @@ def step(title, occurrence=1):
 # The band is heard as it is chosen, and the field of the band by its label.
 check("the band heard as chosen", step("Down", 1)[-1:] == ["6-7."], step("Down", 1))
 check("the next band heard", step("Down", 2)[-1:] == ["8-9."], step("Down", 2))
+check("the chosen band heard as the focus comes back to it",
+      step("Shift+Tab back to the class band")[-1:] == ["8-9."],
+      step("Shift+Tab back to the class band"))
 check("the band's field heard with its label",
       any(line.startswith("Класс:") for line in step("Tab to the class band")),
       step("Tab to the class band"))
@@ -57,7 +60,8 @@ check("the box of the empty fields read",
 check("the first empty field heard after the box",
       step("Enter on the message box")[-1:] == ["Ф.И.О.: text."], step("Enter on the message box"))
 
-# Each question heard exactly once, with its place, and no notification or repeated window.
+# Each question heard exactly once, with its place (the third one after an answer kept from the
+# second), and no notification or repeated window.
 for number in range(1, QUESTIONS + 1):
     place = f"Вопрос {number} из {QUESTIONS}. "
     heard = [line for line in spoken if place in line]

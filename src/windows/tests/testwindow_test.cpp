@@ -459,7 +459,6 @@ private slots:
         TextLabel *label = window->label1();
         ListBox *list = window->listBox1();
         QAccessibleInterface *question = QAccessible::queryAccessibleInterface(label);
-        QAccessibleInterface *answers = QAccessible::queryAccessibleInterface(list);
         const auto labelled = question->relations(QAccessible::Labelled);
         QCOMPARE(labelled.size(), 1);
         QCOMPARE(labelled.first().first->object(), list);
@@ -481,6 +480,8 @@ private slots:
             QCOMPARE(question->role(), QAccessible::StaticText);
             QCOMPARE(question->text(QAccessible::Name), shown);
             QCOMPARE(question->text(QAccessible::Description), place);
+            // Asked anew: the list's object is made anew where a screen reader needs it.
+            QAccessibleInterface *answers = QAccessible::queryAccessibleInterface(list);
             QCOMPARE(answers->text(QAccessible::Description), place + ". " + shown);
             QCOMPARE(events.Count(label, QAccessible::NameChanged), n - 1);
             QCOMPARE(events.Count(list, QAccessible::DescriptionChanged), n - 1);
@@ -496,11 +497,11 @@ private slots:
 
     // The entry the pupil lands on is told as the one with the focus, also where the caret
     // already stood on it (the first selection in a fresh list), and the chosen entry is told
-    // again when the focus comes back to the list.
+    // again when the focus comes back to the list. Each new question presents the list anew.
     void answerListTellsItsEntries()
     {
         Rig rig;
-        auto window = rig.Window(3);
+        auto window = rig.Window(4);
         QVERIFY(Rig::Show(*window));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -526,6 +527,22 @@ private slots:
         QCOMPARE(window->answersGiven(), 1);
         QCOMPARE(events.Count(list, QAccessible::Focus, AccessibleEvents::kWhole), 1);
         QCOMPARE(events.Count(list, QAccessible::Focus), 1);
+        // Enter again, the answer kept: the list was the last thing told, and a screen reader
+        // would take the same object for no change; the list is told as a new object.
+        const QAccessible::Id before =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list));
+        events.Clear();
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(window->answersGiven(), 2);
+        QCOMPARE(events.Count(list, QAccessible::Focus, AccessibleEvents::kWhole), 1);
+        QVERIFY(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list)) != before);
+        // After a move to an entry the list stays the object it was.
+        QTest::keyClick(list, Qt::Key_Down);
+        const QAccessible::Id moved =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(window->answersGiven(), 3);
+        QCOMPARE(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list)), moved);
     }
 
     // The answer list and OK show the focus with a mark all round that differs by at least 3:1
