@@ -9,6 +9,7 @@
 #include "errorhandler.h"
 #include "fieldnote.h"
 #include "fixedrowdelegate.h"
+#include "focusstyle.h"
 #include "fonts.h"
 #include "ioerror.h"
 #include "messageboxes.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
       m_services(std::move(services))
 {
     InstallAccessibleInterfaces();
+    UseVisibleFocus();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
@@ -58,8 +60,10 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
         connect(edit, &QLineEdit::inputRejected, this,
                 [this, edit, validator] { SayRefused(edit, *validator); });
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { ForgetRefusal(edit); });
+        FocusHeardBeforeCaret(edit);
     }
     m_ui->ComboBox1->setItemDelegate(new FixedRowDelegate(kClassBandRowHeight, m_ui->ComboBox1));
+    ChoiceHeard(m_ui->ComboBox1, QStringLiteral("не выбран"));
 
     connect(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(m_ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -120,15 +124,11 @@ void TForm1::SayRefused(QLineEdit *field, Cp1251LineValidator &validator)
     if (reason.isEmpty()) // the validator took the text: the box was full
         reason = QStringLiteral("Поле заполнено до конца: больше знаков не вводится.");
     m_note->Show(field, reason);
-    // Cleared first, so that the description changes also when the same reason repeats.
-    field->setAccessibleDescription(QString());
-    field->setAccessibleDescription(reason);
 }
 
-void TForm1::ForgetRefusal(QLineEdit *field)
+void TForm1::ForgetRefusal(QLineEdit *)
 {
     m_note->Hide();
-    field->setAccessibleDescription(QString());
 }
 
 void TForm1::FormCreate()
@@ -161,6 +161,12 @@ void TForm1::Button1Click()
         m_ui->ComboBox1->currentIndex() < 0) {
         m_services.boxes.Show(this, MessageKind::Error,
                               QStringLiteral("Необходимо заполнить все поля"));
+        // The pupil goes on where something is missing, the first such field in tab order.
+        QWidget *empty = m_ui->Edit1->text().isEmpty() ? m_ui->Edit1
+                         : m_ui->ComboBox1->currentIndex() < 0
+                             ? static_cast<QWidget *>(m_ui->ComboBox1)
+                             : m_ui->Edit2;
+        empty->setFocus(Qt::OtherFocusReason);
         return;
     }
     m_services.errors.Run(this, [this] { RunTest(); });

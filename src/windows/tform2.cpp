@@ -3,8 +3,8 @@
 #include "ui_form2.h"
 
 #include "accessible.h"
-#include "announcer.h"
 #include "errorhandler.h"
+#include "focusstyle.h"
 #include "fonts.h"
 #include "listbox.h"
 #include "messageboxes.h"
@@ -76,6 +76,7 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
         return true;
     }();
     (void)installed;
+    UseVisibleFocus();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
@@ -99,7 +100,9 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     // caption.
     m_ui->ListBox1->setAccessibleName(QStringLiteral("Ответы"));
     m_ui->Image1->setAccessibleName(QStringLiteral("Фоновый рисунок"));
-    m_announcer = new Announcer(this);
+    // The question is what the answers answer: read with the list, not as a loose text of the
+    // window each time a screen reader names the window.
+    m_ui->Label1->setLabelFor(m_ui->ListBox1);
     // Only Enter without Shift, Ctrl or Alt answers, also when the button has the focus.
     m_ui->Button1->installEventFilter(this);
 
@@ -166,14 +169,22 @@ void TForm2::ShowQuestion(const QString &question)
 {
     m_ui->Label1->setText(question);
     // A sighted pupil sees how far the test has come; a screen reader says it with the
-    // question. The answer list, where the focus stays, carries the question too, and the
-    // announcer has a screen reader speak each new one as it appears.
+    // question. The answer list carries both as its description, which a screen reader reads
+    // as the focus comes to the list: when the window opens, and after each answer, when the
+    // focus goes back to the list and the list is presented anew (once per question).
     const QString place =
         QStringLiteral("Вопрос %1 из %2").arg(AnswersGiven + 1).arg(QuestionsInTest);
     m_ui->Label1->setAccessibleDescription(place);
-    const QString told = place + QStringLiteral(". ") + WithoutMnemonics(question);
-    m_ui->ListBox1->setAccessibleDescription(told);
-    m_announcer->Announce(told);
+    ListBox &list = *m_ui->ListBox1;
+    list.setAccessibleDescription(place + QStringLiteral(". ") + WithoutMnemonics(question));
+    if (AnswersGiven == 0) {
+        return;
+    }
+    if (list.hasFocus()) {
+        list.PresentAgain();
+    } else {
+        list.setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TForm2::Button1Click()
