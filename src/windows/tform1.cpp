@@ -16,6 +16,8 @@
 #include "programicon.h"
 #include "tform2.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QScreen>
@@ -36,6 +38,45 @@ std::string FieldBytes(const QString &text)
     throw Error("Поле содержит знаки, которые нельзя записать в журнал результатов");
 }
 
+// The registration window as assistive technology reads it: out of reach (disabled) while a test
+// window is open over it, so that a screen reader does not offer its fields to a pupil who is
+// taking the test.
+class AccessibleRegistrationWindow : public QAccessibleWidget {
+public:
+    explicit AccessibleRegistrationWindow(QWidget *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (static_cast<const TForm1 *>(widget())->testRunning()) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+};
+
+QAccessibleInterface *MakeRegistrationWindowInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tavelin::TForm1") && object != nullptr &&
+        object->isWidgetType()) {
+        return new AccessibleRegistrationWindow(static_cast<QWidget *>(object));
+    }
+    return nullptr;
+}
+
+// Tells assistive technology that the window went out of reach or came back.
+void SayReachChanged(QWidget *window)
+{
+    QAccessible::State changed;
+    changed.disabled = true;
+    changed.focusable = true;
+    QAccessibleStateChangeEvent event(window, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
@@ -43,6 +84,11 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
       m_services(std::move(services))
 {
     InstallAccessibleInterfaces();
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeRegistrationWindowInterface);
+        return true;
+    }();
+    (void)installed;
     UseVisibleFocus();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
@@ -187,8 +233,10 @@ void TForm1::RunTest()
                                               FileSystemPathString(m_values.AnimationFile));
         form2->StartTest(m_values.QuestionCount);
         m_test = form2.get();
+        SayReachChanged(this);
         form2->exec();
     }
+    SayReachChanged(this);
     m_values.LastScore = test.GetScore();
     test.EndTest();
     // The record is on disk before the score is shown: a room is often switched off at the end

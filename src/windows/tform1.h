@@ -38,6 +38,9 @@ public:
     // wait in the pending file; keeps it there when the log cannot take it (WriteResultRecord).
     void PrintResult();
 
+    // Whether a test window is open over this one: the window is then out of reach.
+    bool testRunning() const { return m_test != nullptr; }
+
     // The record of the last test as PrintResult writes it, without its date and time; raises
     // Error when a field holds a character the log cannot take.
     ResultRecord CurrentEntry() const;

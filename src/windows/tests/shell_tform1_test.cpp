@@ -100,6 +100,8 @@ struct Seen {
     int classLevel = 0;
     int length = 0;
     std::vector<int> tiers;
+    // The registration window as assistive technology read it while the test window was open.
+    bool registrationOutOfReach = false;
 };
 
 // A working folder with a bank of 12 questions in every section (question q has answer
@@ -209,6 +211,8 @@ private:
         if (!window)
             return;
         seen.window = true;
+        if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(form.get()))
+            seen.registrationOutOfReach = face->state().disabled && !face->state().focusable;
         const TTest &test = *values.Test;
         seen.classLevel = test.classLevel();
         seen.length = test.testLength();
@@ -779,8 +783,12 @@ void TForm1Test::scoreOfAWholeTest()
     Shell shell;
     shell.Start();
     shell.Fill(QStringLiteral("Сидорова"), 2, QStringLiteral("11Б"));
+    QVERIFY(!QAccessible::queryAccessibleInterface(shell.form.get())->state().disabled);
     const Seen seen = shell.Press({true, true, true, false, true});
     QCOMPARE(seen.tiers, (std::vector<int>{1, 2, 3, 3, 2}));
+    // Out of a screen reader's reach while the test runs, back after it.
+    QVERIFY(seen.registrationOutOfReach);
+    QVERIFY(!QAccessible::queryAccessibleInterface(shell.form.get())->state().disabled);
     QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 8"}));
     QCOMPARE(shell.boxes.shown()[1].kind, MessageKind::Information);
     QCOMPARE(FromWin1251(shell.Log()), Record("Сидорова", "10-11", "11Б", 5, 8));
