@@ -329,7 +329,7 @@ void WriteOldLog(const std::string &path)
 // The trials against a log that ends in a Ctrl-Z: all writers start together, so that the first
 // appends, the ones that find the Ctrl-Z, meet.
 Figures CtrlZTrials(const std::string &state, const std::vector<std::string> &logs, int trials,
-                    double &seconds, int &appends)
+                    double &seconds, int &appends, int &failedTrials)
 {
     Figures total;
     for (int t = 0; t < trials; ++t) {
@@ -342,8 +342,10 @@ Figures CtrlZTrials(const std::string &state, const std::vector<std::string> &lo
         seconds += RunWriters(state, logs, 2, 3, 60s, false);
         Figures f = Check(state, logs);
         appends += f.confirmed;
-        if (!f.Good())
+        if (!f.Good()) {
+            ++failedTrials;
             std::printf("trial %d: %s\n", t + 1, f.Line().c_str());
+        }
         total.Add(f);
     }
     return total;
@@ -388,7 +390,8 @@ int main(int argc, char **argv)
         if (command == "flush") {
             Flush(state, std::vector<std::string>(argv + 3, argv + argc));
             for (int pc = 0; pc + 3 < argc; ++pc)
-                if (fs::file_size(PendingFile(state, pc)) != 0) {
+                if (fs::exists(PendingFile(state, pc)) &&
+                    fs::file_size(PendingFile(state, pc)) != 0) {
                     std::printf("%s still holds records\n", PendingFile(state, pc).c_str());
                     return 1;
                 }
@@ -404,23 +407,37 @@ int main(int argc, char **argv)
             const std::vector<std::string> logs(argv + 4, argv + argc);
             double shareSeconds = 0;
             int shareAppends = 0;
-            const Figures share =
-                CtrlZTrials(state + "/share", logs, trials, shareSeconds, shareAppends);
+            int shareFailed = 0;
+            const Figures share = CtrlZTrials(state + "/share", logs, trials, shareSeconds,
+                                              shareAppends, shareFailed);
             // The same trials on a local disk, every writer on one computer's view.
             fs::create_directories(state + "/local");
             const std::vector<std::string> local(logs.size(), state + "/local/results.txt");
             double localSeconds = 0;
             int localAppends = 0;
-            const Figures disk =
-                CtrlZTrials(state + "/local/state", local, trials, localSeconds, localAppends);
+            int localFailed = 0;
+            const Figures disk = CtrlZTrials(state + "/local/state", local, trials, localSeconds,
+                                             localAppends, localFailed);
             std::printf("ctrl-z trials: %d trials, %zu computers, 2 writers each, 3 records "
                         "each\n",
                         trials, logs.size());
-            std::printf("  share: %s; %.0f appends/s\n", share.Line().c_str(),
-                        shareAppends / shareSeconds);
-            std::printf("  local disk: %s; %.0f appends/s\n", disk.Line().c_str(),
-                        localAppends / localSeconds);
-            return share.Good() && disk.Good() ? 0 : 1;
+            std::printf("  share: %d trials lost records; %s\n", shareFailed, share.Line().c_str());
+            std::printf("  local disk: %d trials lost records; %s\n", localFailed,
+                        disk.Line().c_str());
+            // Appends per second, writers going on for a while: 2 on each computer.
+            const auto rate = [](const std::string &at, const std::vector<std::string> &views) {
+                Clear(at);
+                WriteOldLog(views.front());
+                const double seconds = RunWriters(at, views, 2, 1 << 30, 2s, false);
+                const Figures f = Check(at, views);
+                std::printf("  %s\n", f.Line().c_str());
+                return f.Good() ? f.confirmed / seconds : 0.0;
+            };
+            const double shareRate = rate(state + "/share", logs);
+            const double localRate = rate(state + "/local/state", local);
+            std::printf("  appends per second: %.0f on the share, %.0f on the local disk\n",
+                        shareRate, localRate);
+            return share.Good() && disk.Good() && shareRate > 0 && localRate > 0 ? 0 : 1;
         }
     } catch (const std::exception &error) {
         std::printf("%s\n", error.what());

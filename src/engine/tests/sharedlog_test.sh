@@ -3,12 +3,12 @@
 # the loopback, mounted once per computer (each mount its own client process, with its own
 # caches), several writers on each appending through the program's own WriteResultRecord.
 #   sharedlog_test.sh HARNESS [TRIALS]
-# TRIALS (default 10) is the number of Ctrl-Z trials. Needs root, /dev/fuse and GlusterFS;
+# TRIALS (default 30) is the number of Ctrl-Z trials. Needs root, /dev/fuse and GlusterFS;
 # exits 77 (skipped) where one is missing. Everything it starts is stopped again, even on failure.
 set -uo pipefail
 
 harness=${1:?usage: sharedlog_test.sh HARNESS [TRIALS]}
-trials=${2:-10}
+trials=${2:-30}
 
 skip() {
     echo "skipped: $*"
