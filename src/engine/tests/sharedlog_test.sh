@@ -23,9 +23,11 @@ done
 # A brick's host must be a name, not an address; one that resolves to this machine.
 host=$(hostname)
 getent hosts "$host" >/dev/null || skip "the host name $host does not resolve"
-if pgrep -x glusterd >/dev/null; then
-    skip "a glusterd runs already; this test brings its own"
-fi
+for comm in /proc/[0-9]*/comm; do
+    if [[ $(cat "$comm" 2>/dev/null) == glusterd ]]; then
+        skip "a glusterd runs already; this test brings its own"
+    fi
+done
 
 work=$(mktemp -d /tmp/tavelin-sharedlog.XXXXXX)
 volume=tavelin$$
