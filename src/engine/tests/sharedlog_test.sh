@@ -34,6 +34,7 @@ volume=tavelin$$
 mounts=("$work/pc0" "$work/pc1")
 glusterd_pid=""
 
+# shellcheck disable=SC2317 # called by the trap
 teardown() {
     local m
     for m in "${mounts[@]}"; do
