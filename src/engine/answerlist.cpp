@@ -10,11 +10,23 @@ AnswerListFile AnswerListFile::Read(const std::string &path, bool countLinesAfte
 {
     AnswerListFile list;
     TextReader file(path, limits::kAnswerListBytes);
-    list.countValid = file.ReadInteger(list.promised) && list.promised >= 0;
-    if (!list.countValid)
-        return list;
-    file.SkipLine();
+    std::string run;
+    list.countValid = file.ReadInteger(list.promised, &run) && list.promised >= 0;
     std::string line;
+    if (!list.countValid) {
+        const std::string_view digits = std::string_view(run).substr(run.starts_with('+') ? 1 : 0);
+        if (digits.empty() || digits.size() > 18 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return list;
+        list.promisedBeyondRange = std::stoll(std::string(digits));
+        file.SkipLine();
+        while (!file.AtEnd()) {
+            file.SkipLine();
+            ++list.linesInFile;
+        }
+        return list;
+    }
+    file.SkipLine();
     while (static_cast<std::int32_t>(list.entries.size()) < list.promised && !file.AtEnd()) {
         file.ReadLine(line);
         list.entries.push_back(line);
@@ -29,6 +41,8 @@ AnswerListFile AnswerListFile::Read(const std::string &path, bool countLinesAfte
 
 void AnswerListFile::RequireUsable(const std::string &path) const
 {
+    if (!countValid && promisedBeyondRange >= 0)
+        throw FileContentError::AnswersMissing(path, promisedBeyondRange, linesInFile);
     if (!countValid)
         throw InOutError(IoCode::InvalidNumericInput, path);
     if (promised == 0)

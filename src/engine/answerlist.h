@@ -11,6 +11,10 @@ struct AnswerListFile {
     // False when the count is no whole number of 0 or more; nothing else is then read.
     bool countValid = false;
     std::int32_t promised = 0;
+    // A count of decimal digits past 32 bits (up to 18 digits): what it promised, and how many
+    // lines the file holds after it, for a message that gives both; -1 otherwise.
+    std::int64_t promisedBeyondRange = -1;
+    std::int64_t linesInFile = 0;
     // The entries the file holds, never more than promised: they grow with the file, never
     // with what its count claims.
     std::vector<std::string> entries;

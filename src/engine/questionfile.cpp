@@ -239,7 +239,7 @@ bool QuestionFile::Advance(bool final)
         if (!ParseCounts(final))
             return false;
         m_countsRead = true;
-        if (!m_countsValid)
+        if (m_promised < 0)
             return true;
         // Every question the file holds, but for the last, takes two bytes at least: its two
         // line ends.
@@ -297,7 +297,12 @@ bool QuestionFile::ParseCounts(bool final)
 
     m_counts = counts;
     m_countsValid = valid && total <= std::numeric_limits<std::int32_t>::max();
-    m_total = m_countsValid ? static_cast<std::int32_t>(total) : 0;
+    m_promised = valid ? total : -1;
+    // Counts each valid but past 32 bits together: the questions the file holds are still
+    // counted (however many, the file's size bounds them).
+    m_total = m_countsValid ? static_cast<std::int32_t>(total)
+              : valid       ? std::numeric_limits<std::int32_t>::max()
+                            : 0;
     m_lineStart = p;
     m_searchFrom = p;
     m_restPos = p;

@@ -63,7 +63,11 @@ public:
     // The counts as read; a count that is not a whole integer reads as 0.
     const SectionCounts &sectionCounts() const { return m_counts; }
     // The number of questions the counts announce; 0 when they are not usable.
-    std::int32_t totalCount() const { return m_total; }
+    std::int32_t totalCount() const { return m_countsValid ? m_total : 0; }
+    // The sum of the six counts when each is a whole integer of 0 or more, also when that sum
+    // is past 32 bits (no file that can be read holds that many: the questions it does hold are
+    // then counted, for a message that gives both numbers); -1 otherwise.
+    std::int64_t promisedCount() const { return m_promised; }
     // The questions whose lines the file really holds (a text line at least); at most
     // totalCount(). Those after them read as an empty text with answer number 0.
     std::int32_t questionsInFile() const { return static_cast<std::int32_t>(m_answer.size()); }
@@ -122,6 +126,7 @@ private:
 
     SectionCounts m_counts{};
     bool m_countsValid = false;
+    std::int64_t m_promised = -1;
     std::int32_t m_total = 0;
     bool m_textAfter = false;
 

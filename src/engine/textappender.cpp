@@ -77,14 +77,67 @@ bool TakeLock(int fd, std::chrono::milliseconds wait, const LockWaitObserver &wa
     }
 }
 
-// Cuts a regular file at the first Ctrl-Z within its last 128 bytes. Returns the file's size
-// afterwards, where the new text begins.
-off_t CutAtCtrlZ(int fd, off_t size, const std::string &path)
+// The size of the file as its server has it now. On a network file system fstat may answer
+// from this computer's caches (the kernel's attribute cache, a client's own stat cache), up to
+// about a second old: another computer's record appended meanwhile would be missing from it, and
+// a cut at the end seen there would wipe that record out.
+//
+// A forced statx asks the server where the client honours the flag (NFS and SMB do; a FUSE
+// client may still answer from a cache of its own). The end of the data from just before that
+// size on (SEEK_HOLE) is asked of the server every time, and a log has no holes: the larger of
+// the two is the file's end. On a local disk both give the size fstat gives.
+off_t FreshSize(int fd, const std::string &path)
 {
+    off_t size = -1;
+#ifdef STATX_SIZE
+    struct statx sx {};
+    int rc = 0;
+    do {
+        rc = ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0 && (sx.stx_mask & STATX_SIZE))
+        size = static_cast<off_t>(sx.stx_size);
+    else if (rc < 0 && errno != ENOSYS && errno != EINVAL && errno != EPERM)
+        throw InOutError::FromErrno(errno, path);
+#endif
+    if (size < 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) < 0)
+            throw InOutError::FromErrno(errno, path);
+        size = st.st_size;
+    }
+#ifdef SEEK_HOLE
+    // Past the end seen (ENXIO) or where holes are unknown, the size stands.
+    const off_t dataEnd = ::lseek(fd, size > 0 ? size - 1 : 0, SEEK_HOLE);
+    if (dataEnd > size)
+        size = dataEnd;
+#endif
+    return size;
+}
+
+// Where the file ends, after cutting it at the first Ctrl-Z within its last 128 bytes: where
+// the new text begins.
+//
+// Nothing is cut unless the size and the tail agree: the tail is read past the end the server
+// gave, after dropping this computer's cached pages of it, and a tail that ends before that end
+// or goes on after it comes from a stale view (a client's cache of the file's content); the text
+// is then appended after all there is, the Ctrl-Z left in place. A reader stops at it, but no
+// record of another computer is cut, and the results reader says what follows the mark. The
+// size stands as where the file ends either way: it is the server's word, and a longer tail is
+// the stale one (a file another computer took a piece back from).
+off_t CutAtCtrlZ(int fd, const std::string &path)
+{
+    const off_t size = FreshSize(fd, path);
+    if (size == 0)
+        return 0;
     const off_t from = size > kCtrlZWindow ? size - kCtrlZWindow : 0;
-    std::array<char, kCtrlZWindow> tail{};
-    const std::size_t got =
-        ReadAt(fd, tail.data(), static_cast<std::size_t>(size - from), from, path);
+    const auto want = static_cast<std::size_t>(size - from);
+    // Without this, a page cached before another computer's append could be read here.
+    ::posix_fadvise(fd, from, 0, POSIX_FADV_DONTNEED);
+    std::array<char, kCtrlZWindow + 1> tail{};
+    const std::size_t got = ReadAt(fd, tail.data(), want + 1, from, path);
+    if (got != want)
+        return size;
     const void *ctrlZ = std::memchr(tail.data(), kCtrlZ, got);
     if (!ctrlZ)
         return size;
@@ -144,8 +197,10 @@ TextAppender::Locked::Locked(TextAppender &file, std::chrono::milliseconds lockW
         if (::fstat(fd, &st) < 0)
             throw InOutError::FromErrno(errno, file.m_path);
         m_regular = S_ISREG(st.st_mode);
-        if (m_regular && st.st_size > 0)
-            m_start = CutAtCtrlZ(fd, st.st_size, file.m_path);
+        // Where the file ends, from its server under the lock (never a cache): the cut, and
+        // every later taking back, stay at or after it, so no other computer's record is cut.
+        if (m_regular)
+            m_start = CutAtCtrlZ(fd, file.m_path);
         m_end = m_start;
     } catch (...) {
         if (m_locked)

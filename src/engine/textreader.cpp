@@ -159,9 +159,11 @@ std::string TextReader::ReadLine()
     return line;
 }
 
-bool TextReader::ReadInteger(std::int32_t &value)
+bool TextReader::ReadInteger(std::int32_t &value, std::string *run)
 {
     value = 0;
+    if (run)
+        run->clear();
     while (Fill() && static_cast<unsigned char>(m_buffer[m_pos]) <= 32)
         ++m_pos;
     std::string token;
@@ -182,6 +184,8 @@ bool TextReader::ReadInteger(std::int32_t &value)
             return false;
         }
     }
+    if (run)
+        *run = token;
     if (token.empty())
         return true;
     return ParseInteger(token, value);

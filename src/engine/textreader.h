@@ -52,7 +52,8 @@ public:
 
     // Skips bytes 0 to 32, then takes the run of bytes above 32. Returns false when that run is
     // not a whole integer (`value` is then 0); at the end of the text `value` is 0 and it succeeds.
-    bool ReadInteger(std::int32_t &value);
+    // `run`, when given, gets the run as taken (leading zeros of the digits kept to one).
+    bool ReadInteger(std::int32_t &value, std::string *run = nullptr);
 
     // Skips to the start of the next line.
     void SkipLine();

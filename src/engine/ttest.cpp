@@ -16,6 +16,9 @@ TTest::TTest(const std::string &questionFile, const std::string &answerListFile,
     : m_random(random), m_bank(questionFile)
 {
     // All six counts and the rest of their line are read before a bad count is reported.
+    if (!m_bank.countsValid() && m_bank.promisedCount() >= 0)
+        throw FileContentError::QuestionsMissing(questionFile, m_bank.promisedCount(),
+                                                 m_bank.questionsInFile());
     if (!m_bank.countsValid())
         throw InOutError(IoCode::InvalidNumericInput, questionFile);
     // Counts are believed only as far as the file holds them: a question past its end would be

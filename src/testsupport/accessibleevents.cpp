@@ -9,15 +9,27 @@
 namespace tavelin::testsupport {
 namespace {
 
-std::vector<std::pair<const QObject *, QAccessible::Event>> &Seen()
+struct Event {
+    const QObject *object;
+    QAccessible::Event type;
+    int child;
+};
+
+std::vector<Event> &Seen()
 {
-    static std::vector<std::pair<const QObject *, QAccessible::Event>> seen;
+    static std::vector<Event> seen;
     return seen;
 }
 
 void Record(QAccessibleEvent *event)
 {
-    Seen().emplace_back(event->object(), event->type());
+    Seen().push_back({event->object(), event->type(), event->child()});
+}
+
+bool Matches(const Event &event, const QObject *object, QAccessible::Event type, int child)
+{
+    return event.object == object && event.type == type &&
+           (child == AccessibleEvents::kAny || event.child == child);
 }
 
 void SetActive(bool active)
@@ -46,7 +58,22 @@ AccessibleEvents::~AccessibleEvents()
 
 int AccessibleEvents::Count(const QObject *object, QAccessible::Event type) const
 {
-    return static_cast<int>(std::count(Seen().begin(), Seen().end(), std::pair(object, type)));
+    return Count(object, type, kAny);
+}
+
+int AccessibleEvents::Count(const QObject *object, QAccessible::Event type, int child) const
+{
+    return static_cast<int>(std::count_if(Seen().begin(), Seen().end(), [&](const Event &event) {
+        return Matches(event, object, type, child);
+    }));
+}
+
+int AccessibleEvents::First(const QObject *object, QAccessible::Event type, int child) const
+{
+    const auto found = std::find_if(Seen().begin(), Seen().end(), [&](const Event &event) {
+        return Matches(event, object, type, child);
+    });
+    return found == Seen().end() ? -1 : static_cast<int>(found - Seen().begin());
 }
 
 void AccessibleEvents::Clear()

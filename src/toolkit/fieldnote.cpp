@@ -1,5 +1,7 @@
 #include "fieldnote.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 namespace tavelin {
@@ -23,8 +25,14 @@ FieldNote::FieldNote(QWidget *window) : QLabel(window)
 void FieldNote::Show(QWidget *field, const QString &text)
 {
     // Hidden first, so that a screen reader hears the note again also when its text repeats.
+    Release();
     hide();
     setText(text);
+    m_field = field;
+    field->installEventFilter(this);
+    // Cleared first, so that the description changes also when the same text repeats.
+    field->setAccessibleDescription(QString());
+    field->setAccessibleDescription(text);
     QWidget *window = parentWidget();
     const int room = window->width() - 4;
     const QPoint below = field->mapTo(window, QPoint(0, field->height() + 1));
@@ -45,6 +53,28 @@ void FieldNote::Hide()
 {
     m_timer.stop();
     hide();
+    Release();
+}
+
+void FieldNote::Release()
+{
+    if (m_field == nullptr) {
+        return;
+    }
+    m_field->removeEventFilter(this);
+    m_field->setAccessibleDescription(QString());
+    m_field = nullptr;
+}
+
+bool FieldNote::eventFilter(QObject *watched, QEvent *event)
+{
+    // A note is about the field being typed in: with the focus elsewhere it would only cover
+    // the controls under it, and a screen reader would read it as the field's description
+    // when the pupil came back.
+    if (watched == m_field && event->type() == QEvent::FocusOut) {
+        Hide();
+    }
+    return QLabel::eventFilter(watched, event);
 }
 
 } // namespace tavelin

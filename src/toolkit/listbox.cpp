@@ -2,12 +2,14 @@
 
 #include "text.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 
 namespace tavelin {
@@ -124,7 +126,64 @@ void ListBox::SetItemIndex(int index)
         m_clearing = false;
         return;
     }
+    const bool caretStays = currentRow() == index;
     setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    // Qt gives the focus to an entry only as the caret moves onto it: the first selection in a
+    // fresh list, whose caret already stands on its first entry, would be heard as nothing.
+    if (caretStays) {
+        FocusCurrentEntry();
+    }
+}
+
+void ListBox::FocusCurrentEntry()
+{
+    if (!hasFocus() || currentRow() < 0 || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(currentRow());
+    QAccessible::updateAccessibility(&event);
+    m_listFocusTold = false;
+}
+
+void ListBox::PresentAgain()
+{
+    if (!hasFocus() || !QAccessible::isActive()) {
+        return;
+    }
+    // A screen reader takes news of a focus on the object it is on already for no change: where
+    // its last news was of the list itself, not of an entry (an answer kept from the question
+    // before), it would say nothing. The list's accessible object is made anew then, which a
+    // screen reader meets as a new object with the focus. (Not every time: coming from an entry
+    // of the list it was, a screen reader would name the window again before the list.)
+    if (m_listFocusTold) {
+        if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(this)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+        }
+    }
+    QAccessibleEvent event(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+    m_listFocusTold = true;
+}
+
+void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListWidget::currentChanged(current, previous);
+    // Qt tells that the new entry has the focus.
+    if (current.isValid() && hasFocus()) {
+        m_listFocusTold = false;
+    }
+}
+
+void ListBox::focusInEvent(QFocusEvent *event)
+{
+    QListWidget::focusInEvent(event);
+    m_listFocusTold = true; // Qt tells of the list itself next
+    // Back in the list, the pupil hears which entry is chosen, as on a move to it; the list
+    // alone would say only its name and size.
+    if (ItemIndex() >= 0 && ItemIndex() == currentRow()) {
+        QTimer::singleShot(0, this, [this] { FocusCurrentEntry(); });
+    }
 }
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex &index,

@@ -39,6 +39,11 @@ public:
     // -1 clears the selection.
     void SetItemIndex(int index);
 
+    // Has a screen reader present the list anew, as if the focus had just come to it: its
+    // name and description. For a list with the focus whose description has changed (a new
+    // question over the same answers).
+    void PresentAgain();
+
     QItemSelectionModel::SelectionFlags
     selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
 
@@ -56,14 +61,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void UpdateGrid();
     void KeepSelection(const QItemSelection &deselected);
+    // Tells assistive technology that the entry under the caret has the focus.
+    void FocusCurrentEntry();
 
     int m_columns = 0;
     int m_itemHeight = 16;
     bool m_clearing = false; // the program itself is clearing the selection
+    // The last news of the focus for assistive technology was of the list itself, not of one
+    // of its entries.
+    bool m_listFocusTold = false;
 };
 
 } // namespace tavelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,10 @@ public:
     const QString &text() const { return m_text; }
     void setText(const QString &text);
 
+    // The control this text is the label of, for assistive technology; none by default.
+    QWidget *labelFor() const { return m_labelFor; }
+    void setLabelFor(QWidget *control) { m_labelFor = control; }
+
     // The flags the text is drawn with.
     static constexpr int kTextFlags =
         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
@@ -30,6 +35,7 @@ protected:
 
 private:
     QString m_text;
+    QPointer<QWidget> m_labelFor;
 };
 
 } // namespace tavelin

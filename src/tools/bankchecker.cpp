@@ -40,6 +40,11 @@ std::string Questions(std::int64_t count)
 void ScanQuestionFile(const std::string &path, BankReport &report)
 {
     const QuestionFile file(path);
+    if (!file.countsValid() && file.promisedCount() >= 0) {
+        throw ToolError(path + " promises " + std::to_string(file.promisedCount()) +
+                        " questions but holds only " + std::to_string(file.questionsInFile()) +
+                        ": the program refuses it (are the section counts too large?)");
+    }
     if (!file.countsValid()) {
         throw ToolError(path + " is not a question file: it must begin with six section counts, "
                                "whole numbers of 0 or more");
@@ -64,6 +69,12 @@ void ScanAnswerList(const std::string &path, BankReport &report)
     for (const std::string &saving : report.answerListSaving)
         why += " " + saving;
     const AnswerListFile file = AnswerListFile::Read(path, true);
+    if (!file.countValid && file.promisedBeyondRange >= 0) {
+        throw ToolError(path + " promises " + std::to_string(file.promisedBeyondRange) +
+                        " entries but holds only " + std::to_string(file.linesInFile) +
+                        ": the program refuses it (is the count too large?)" +
+                        (why.empty() ? "" : "." + why));
+    }
     if (!file.countValid) {
         throw ToolError(path +
                         " is not an answer list: it must begin with the number of "

@@ -257,7 +257,8 @@ enum class Presence { Missing, NotRegular, Regular };
 
 class SetupChecker {
 public:
-    SetupChecker(std::string iniPath, std::ostream &out) : m_ini(std::move(iniPath)), m_out(out)
+    SetupChecker(std::string iniPath, std::ostream &out, FileSystemTypeOf typeOf)
+        : m_ini(std::move(iniPath)), m_out(out), m_typeOf(std::move(typeOf))
     {
         const std::size_t slash = m_ini.rfind('/');
         if (slash != std::string::npos)
@@ -326,6 +327,8 @@ private:
     void CheckResultsLog(std::optional<std::size_t> where, std::string_view cp1251);
     // Whether the per-answer log beside the results log is switched on, and can take a line.
     void CheckAnswersLog(std::optional<std::size_t> where, std::string_view resultsLog);
+    // A note (no problem) when the results log lies on a network file system, with its needs.
+    void NoteNetworkFileSystem(std::optional<std::size_t> where, std::string_view cp1251);
     void CheckBank(const Configuration &read, bool filesReadable);
     void CheckPicture(std::optional<std::size_t> where, const std::string &what,
                       std::string_view cp1251, bool gifOnly);
@@ -341,6 +344,7 @@ private:
     std::string m_ini;
     std::string m_folder; // with its final slash; empty for the current folder
     std::ostream &m_out;
+    FileSystemTypeOf m_typeOf;
     std::array<std::optional<std::size_t>, 6> m_lineOf{}; // each value's line (0-based)
     std::size_t m_problems = 0;
     std::size_t m_warnings = 0;
@@ -495,6 +499,23 @@ void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string
         return;
     }
     Fine(where, "results log " + Quoted(cp1251) + " can be appended to");
+    NoteNetworkFileSystem(where, cp1251);
+}
+
+void SetupChecker::NoteNetworkFileSystem(std::optional<std::size_t> where, std::string_view cp1251)
+{
+    const std::string path = Resolved(cp1251);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::optional<unsigned long> type = m_typeOf(folder);
+    if (!type)
+        return;
+    if (const std::optional<NetworkFileSystem> share = NetworkFileSystemOf(*type))
+        Fine(where, "note: results log " + Quoted(cp1251) + " lies on a network file system (" +
+                        std::string(share->name) +
+                        "). The room's PCs append to it together, each under a lock of the "
+                        "file, and read where it ends from the file server: " +
+                        std::string(share->needs));
 }
 
 void SetupChecker::CheckAnswersLog(std::optional<std::size_t> where, std::string_view resultsLog)
@@ -884,7 +905,54 @@ std::string_view PictureKindName(PictureKind kind)
 
 ExitCode CheckSetup(const std::string &iniPath, std::ostream &out)
 {
-    return SetupChecker(iniPath, out).Run();
+    return CheckSetup(iniPath, out, [](const std::string &folder) -> std::optional<unsigned long> {
+        struct statfs info {};
+        if (::statfs(folder.c_str(), &info) != 0)
+            return std::nullopt;
+        return static_cast<unsigned long>(info.f_type);
+    });
+}
+
+ExitCode CheckSetup(const std::string &iniPath, std::ostream &out, const FileSystemTypeOf &typeOf)
+{
+    return SetupChecker(iniPath, out, typeOf).Run();
+}
+
+std::optional<NetworkFileSystem> NetworkFileSystemOf(unsigned long type)
+{
+    // A lock that does not reach the server lets two PCs write at once; a size or a last byte
+    // from a client's cache lets one PC cut what another has just written.
+    static constexpr std::string_view kSmb =
+        "the server must grant byte-range locks (on by default; not to be switched off), and a "
+        "Linux PC must mount the share with cache=strict (the default; never cache=loose or "
+        "nobrl)";
+    static constexpr std::string_view kNfs =
+        "the server must run its lock service, and no PC may mount the share with nolock (or "
+        "local_lock), which keeps a PC's locks to itself";
+    static constexpr std::string_view kLocking =
+        "it must pass byte-range locks on to its server (GlusterFS, CephFS and NFS do), or two "
+        "PCs may write at once";
+    switch (type) {
+    case 0x6969: // NFS
+        return NetworkFileSystem{"NFS", kNfs};
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        return NetworkFileSystem{"SMB", kSmb};
+    case 0x65735546: // FUSE: GlusterFS, SSHFS and others (and ntfs-3g on a local disk)
+        return NetworkFileSystem{"FUSE, such as GlusterFS or SSHFS", kLocking};
+    case 0x00C36400: // CephFS
+        return NetworkFileSystem{"CephFS", kLocking};
+    case 0x01021997: // 9P
+        return NetworkFileSystem{"9P", kLocking};
+    case 0x5346414F: // AFS
+    case 0x6B414653: // kAFS
+        return NetworkFileSystem{"AFS", kLocking};
+    case 0x73757245: // Coda
+        return NetworkFileSystem{"Coda", kLocking};
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace tavelin::tools

@@ -2,6 +2,8 @@
 
 #include "toolerror.h"
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,6 +31,21 @@ std::string_view PictureKindName(PictureKind kind);
 // are taken from the configuration file's folder, the one the program is started in. Returns Fine
 // only when a pupil's test would run and be recorded, Problems otherwise; raises ToolError when the
 // configuration file itself cannot be read.
+// It notes, without failing, a results log on a network file system, with what the file
+// server and its clients must do so that the room's PCs can append to it together.
 ExitCode CheckSetup(const std::string &iniPath, std::ostream &out);
+
+// The kind of file system a folder lies on, as statfs gives it (f_type); none when unknown.
+using FileSystemTypeOf = std::function<std::optional<unsigned long>(const std::string &folder)>;
+// As above, with the file systems' kinds told by `typeOf`.
+ExitCode CheckSetup(const std::string &iniPath, std::ostream &out, const FileSystemTypeOf &typeOf);
+
+// A network file system, by its statfs type: its name and what a shared results log needs of it.
+struct NetworkFileSystem {
+    std::string_view name;
+    std::string_view needs;
+};
+// None for a file system of this computer's own disks (or one not known).
+std::optional<NetworkFileSystem> NetworkFileSystemOf(unsigned long type);
 
 } // namespace tavelin::tools

@@ -31,6 +31,7 @@ void BusyNote::Wait()
         layout->addWidget(label);
         m_window->setAccessibleName(m_text);
         m_window->adjustSize();
+        m_window->setFixedSize(m_window->size());
         if (m_owner) {
             const QRect owner = m_owner->frameGeometry();
             m_window->move(owner.center() - m_window->rect().center());

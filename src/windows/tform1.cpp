@@ -9,12 +9,15 @@
 #include "errorhandler.h"
 #include "fieldnote.h"
 #include "fixedrowdelegate.h"
+#include "focusstyle.h"
 #include "fonts.h"
 #include "ioerror.h"
 #include "messageboxes.h"
 #include "programicon.h"
 #include "tform2.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QScreen>
@@ -35,6 +38,45 @@ std::string FieldBytes(const QString &text)
     throw Error("Поле содержит знаки, которые нельзя записать в журнал результатов");
 }
 
+// The registration window as assistive technology reads it: out of reach (disabled) while a test
+// window is open over it, so that a screen reader does not offer its fields to a pupil who is
+// taking the test.
+class AccessibleRegistrationWindow : public QAccessibleWidget {
+public:
+    explicit AccessibleRegistrationWindow(QWidget *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (static_cast<const TForm1 *>(widget())->testRunning()) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+};
+
+QAccessibleInterface *MakeRegistrationWindowInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("tavelin::TForm1") && object != nullptr &&
+        object->isWidgetType()) {
+        return new AccessibleRegistrationWindow(static_cast<QWidget *>(object));
+    }
+    return nullptr;
+}
+
+// Tells assistive technology that the window went out of reach or came back.
+void SayReachChanged(QWidget *window)
+{
+    QAccessible::State changed;
+    changed.disabled = true;
+    changed.focusable = true;
+    QAccessibleStateChangeEvent event(window, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
@@ -42,6 +84,12 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
       m_services(std::move(services))
 {
     InstallAccessibleInterfaces();
+    static const bool installed = [] {
+        QAccessible::installFactory(MakeRegistrationWindowInterface);
+        return true;
+    }();
+    (void)installed;
+    UseVisibleFocus();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
@@ -58,8 +106,10 @@ TForm1::TForm1(ProgramValues &values, ShellServices services, QWidget *parent)
         connect(edit, &QLineEdit::inputRejected, this,
                 [this, edit, validator] { SayRefused(edit, *validator); });
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { ForgetRefusal(edit); });
+        FocusHeardBeforeCaret(edit);
     }
     m_ui->ComboBox1->setItemDelegate(new FixedRowDelegate(kClassBandRowHeight, m_ui->ComboBox1));
+    ChoiceHeard(m_ui->ComboBox1, QStringLiteral("не выбран"));
 
     connect(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(m_ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -120,15 +170,11 @@ void TForm1::SayRefused(QLineEdit *field, Cp1251LineValidator &validator)
     if (reason.isEmpty()) // the validator took the text: the box was full
         reason = QStringLiteral("Поле заполнено до конца: больше знаков не вводится.");
     m_note->Show(field, reason);
-    // Cleared first, so that the description changes also when the same reason repeats.
-    field->setAccessibleDescription(QString());
-    field->setAccessibleDescription(reason);
 }
 
-void TForm1::ForgetRefusal(QLineEdit *field)
+void TForm1::ForgetRefusal(QLineEdit *)
 {
     m_note->Hide();
-    field->setAccessibleDescription(QString());
 }
 
 void TForm1::FormCreate()
@@ -161,6 +207,12 @@ void TForm1::Button1Click()
         m_ui->ComboBox1->currentIndex() < 0) {
         m_services.boxes.Show(this, MessageKind::Error,
                               QStringLiteral("Необходимо заполнить все поля"));
+        // The pupil goes on where something is missing, the first such field in tab order.
+        QWidget *empty = m_ui->Edit1->text().isEmpty() ? m_ui->Edit1
+                         : m_ui->ComboBox1->currentIndex() < 0
+                             ? static_cast<QWidget *>(m_ui->ComboBox1)
+                             : m_ui->Edit2;
+        empty->setFocus(Qt::OtherFocusReason);
         return;
     }
     m_services.errors.Run(this, [this] { RunTest(); });
@@ -190,8 +242,10 @@ void TForm1::RunTest()
                                               FileSystemPathString(m_values.AnimationFile));
         form2->StartTest(m_values.QuestionCount);
         m_test = form2.get();
+        SayReachChanged(this);
         form2->exec();
     }
+    SayReachChanged(this);
     m_values.LastScore = test.GetScore();
     test.EndTest();
     // The record is on disk before the score is shown: a room is often switched off at the end

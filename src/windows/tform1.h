@@ -44,6 +44,9 @@ public:
     // the results log, where the teacher has switched it on (WriteAnswersLine).
     void PrintAnswers();
 
+    // Whether a test window is open over this one: the window is then out of reach.
+    bool testRunning() const { return m_test != nullptr; }
+
     // The record of the last test as PrintResult writes it, without its date and time; raises
     // Error when a field holds a character the log cannot take.
     ResultRecord CurrentEntry() const;

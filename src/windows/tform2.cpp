@@ -3,12 +3,13 @@
 #include "ui_form2.h"
 
 #include "accessible.h"
-#include "announcer.h"
 #include "errorhandler.h"
+#include "focusstyle.h"
 #include "fonts.h"
 #include "listbox.h"
 #include "messageboxes.h"
 #include "picturebox.h"
+#include "pictureerror.h"
 #include "programicon.h"
 #include "text.h"
 #include "textlabel.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -74,6 +76,7 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
         return true;
     }();
     (void)installed;
+    UseVisibleFocus();
     m_ui->setupUi(this);
     UseDescribedPixelSizes(this);
     setWindowIcon(ProgramIcon());
@@ -97,7 +100,9 @@ TForm2::TForm2(QWidget *owner, TTest &test, MessageBoxes &boxes, ErrorHandler &e
     // caption.
     m_ui->ListBox1->setAccessibleName(QStringLiteral("Ответы"));
     m_ui->Image1->setAccessibleName(QStringLiteral("Фоновый рисунок"));
-    m_announcer = new Announcer(this);
+    // The question is what the answers answer: read with the list, not as a loose text of the
+    // window each time a screen reader names the window.
+    m_ui->Label1->setLabelFor(m_ui->ListBox1);
     // Only Enter without Shift, Ctrl or Alt answers, also when the button has the focus.
     m_ui->Button1->installEventFilter(this);
 
@@ -164,14 +169,22 @@ void TForm2::ShowQuestion(const QString &question)
 {
     m_ui->Label1->setText(question);
     // A sighted pupil sees how far the test has come; a screen reader says it with the
-    // question. The answer list, where the focus stays, carries the question too, and the
-    // announcer has a screen reader speak each new one as it appears.
+    // question. The answer list carries both as its description, which a screen reader reads
+    // as the focus comes to the list: when the window opens, and after each answer, when the
+    // focus goes back to the list and the list is presented anew (once per question).
     const QString place =
         QStringLiteral("Вопрос %1 из %2").arg(AnswersGiven + 1).arg(QuestionsInTest);
     m_ui->Label1->setAccessibleDescription(place);
-    const QString told = place + QStringLiteral(". ") + WithoutMnemonics(question);
-    m_ui->ListBox1->setAccessibleDescription(told);
-    m_announcer->Announce(told);
+    ListBox &list = *m_ui->ListBox1;
+    list.setAccessibleDescription(place + QStringLiteral(". ") + WithoutMnemonics(question));
+    if (AnswersGiven == 0) {
+        return;
+    }
+    if (list.hasFocus()) {
+        list.PresentAgain();
+    } else {
+        list.setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TForm2::Button1Click()
@@ -195,6 +208,25 @@ void TForm2::Button1Click()
     }
     close();
 }
+
+namespace {
+
+constexpr const char *kBackgroundPicture = "Фоновый рисунок (строка 6 файла tavelin.ini)";
+constexpr const char *kAnimation = "Анимация (строка 5 файла tavelin.ini)";
+
+// Loads a picture; a picture that will not load is named in the error, with which one it is and
+// where it is set, since the reason alone ("the data ends early") says neither.
+template<class Load> void LoadNamed(Load &&load, const char *which, const QString &path)
+{
+    try {
+        load();
+    } catch (const PictureError &error) {
+        throw PictureError(std::string(error.what()) + "\n" + which + ": " +
+                           QFileInfo(path).absoluteFilePath().toStdString());
+    }
+}
+
+} // namespace
 
 void TForm2::FormPaint()
 {
@@ -220,11 +252,11 @@ void TForm2::FormPaint()
     list.setGeometry(10, list.y(), W - 20, H - 40 - m_ui->Label1->height() - Bh);
     list.move(10, H - 20 - Bh - list.height());
 
-    m_ui->Image1->LoadFromFile(PictureFile);
+    LoadNamed([&] { m_ui->Image1->LoadFromFile(PictureFile); }, kBackgroundPicture, PictureFile);
     m_ui->Image1->setGeometry(10, 10, list.width(), list.y() - 11);
 
     if (GifView != nullptr) {
-        GifView->LoadFromFile(AnimationFile);
+        LoadNamed([&] { GifView->LoadFromFile(AnimationFile); }, kAnimation, AnimationFile);
         GifView->SetAnimating(Animation::On);
     }
 }

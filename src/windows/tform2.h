@@ -16,7 +16,6 @@ class Form2;
 
 namespace tavelin {
 
-class Announcer;
 class ErrorHandler;
 class ListBox;
 class MessageBoxes;
@@ -54,8 +53,6 @@ public:
     QWidget *animate1() const;
     PictureBox *image1() const;
     TGifImage *gifView() const { return GifView; }
-    // What a screen reader is told of each new question.
-    Announcer *announcer() const { return m_announcer; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -92,9 +89,8 @@ private:
     std::int32_t AnswersGiven = 0;
     TGifImage *GifView = nullptr; // owned by the window as its child
 
-    Announcer *m_announcer = nullptr; // a child of the window
-    QSize m_maximisedSize;            // the size the window was shown with, maximised
-    bool m_sizeFixed = false;         // the window manager has un-maximised it once
+    QSize m_maximisedSize;    // the size the window was shown with, maximised
+    bool m_sizeFixed = false; // the window manager has un-maximised it once
 
     // The wait of the one-time layout for the window manager's maximised size.
     QElapsedTimer m_layoutWait; // from the first paint

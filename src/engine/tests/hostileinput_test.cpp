@@ -115,6 +115,14 @@ TEST(HostileInput, CountsBeyondTheFile)
         {"bank of 2e9 questions, a test of 100000000",
          OneQuestionBank("400000000 400000000 400000000 400000000 400000000 0"), kGoodAnswers,
          Ini("100000000"), "В файле вопросов заявлено вопросов: 2000000000, а найдено: 1", "q.txt"},
+        // Counts past 32 bits: the promised and found numbers all the same.
+        {"bank whose counts pass 2^31 together", OneQuestionBank("2147483647 15 15 15 15 15"),
+         kGoodAnswers, Ini("5"), "В файле вопросов заявлено вопросов: 2147483722, а найдено: 1",
+         "q.txt"},
+        {"answer list of 2147483648", good, "2147483648\r\nonly\r\n", Ini("5"),
+         "В списке ответов заявлено строк: 2147483648, а найдено: 1", "a.txt"},
+        {"answer list of 99999999999", good, "99999999999\r\nonly\r\nnext\r\n", Ini("5"),
+         "В списке ответов заявлено строк: 99999999999, а найдено: 2", "a.txt"},
         {"answer list with a count of 0", good, "0\r\n", Ini("5"),
          "Список ответов пуст: в нём нет ни одного варианта ответа", "a.txt"},
     };

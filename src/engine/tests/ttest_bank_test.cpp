@@ -123,7 +123,6 @@ TEST(TTestCreate, BadCountsFailAfterAllSixAreRead)
         {"comma after a count", "12, 0 0 0 0 0\r\n", kTwoAnswers},
         {"bad last count", "0 0 0 0 0 x\r\n", kTwoAnswers},
         {"negative count", "0 0 -1 0 0 0\r\n", kTwoAnswers},
-        {"total beyond 32 bits", "2147483647 1 0 0 0 0\r\n", kTwoAnswers},
         {"bad answer-list count", "0 0 0 0 0 0\r\n", "2x\r\na\r\nb\r\n"},
         {"negative answer-list count", "0 0 0 0 0 0\r\n", "-1\r\n"},
     };

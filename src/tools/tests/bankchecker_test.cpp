@@ -229,6 +229,10 @@ TEST(BankChecker, UnusableFiles)
          "q.txt promises 2000000000 questions but holds only 1"},
         {"answer list shorter than its count", goodBank, "2000000000\r\na\r\n",
          "a.txt promises 2000000000 entries but holds only 1: the program refuses it"},
+        {"counts past 32 bits together", shortBank("2147483647 15 15 15 15 15"), goodList,
+         "q.txt promises 2147483722 questions but holds only 1: the program refuses it"},
+        {"answer list count past 32 bits", goodBank, "99999999999\r\na\r\n",
+         "a.txt promises 99999999999 entries but holds only 1: the program refuses it"},
         {"empty answer list", goodBank, "0\r\n",
          "a.txt has no entries: the program refuses an empty answer list"},
     };

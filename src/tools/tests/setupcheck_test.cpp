@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -456,6 +458,54 @@ TEST(SetupCheck, AgreesWithTheProgramOnTheResultsLog)
         EXPECT_EQ(programTakes, row.takesRecords) << row.what;
         EXPECT_EQ(roomCheckPasses, programTakes) << row.what << "\n" << run.out;
         EXPECT_EQ(launcher.code == 0, programTakes) << row.what << "\n" << launcher.out;
+    }
+}
+
+// A results log in a folder on the school's file server: a note with what the server and the
+// PCs' mounts must do, never a problem; nothing for a local disk.
+TEST(SetupCheck, NotesAResultsLogOnANetworkFileSystem)
+{
+    struct Row {
+        const char *what;
+        std::optional<unsigned long> type; // statfs f_type of the log's folder
+        const char *named;                 // in the note; nullptr for no note
+        const char *advice;
+    };
+    const Row rows[] = {
+        {"ext4", 0xEF53, nullptr, nullptr},
+        {"tmpfs", 0x01021994, nullptr, nullptr},
+        {"unknown", std::nullopt, nullptr, nullptr},
+        {"NFS", 0x6969, "(NFS)", "nolock"},
+        {"SMB", 0x517B, "(SMB)", "cache=strict"},
+        {"CIFS", 0xFF534D42, "(SMB)", "byte-range locks"},
+        {"SMB2", 0xFE534D42, "(SMB)", "cache=strict"},
+        {"FUSE", 0x65735546, "(FUSE, such as GlusterFS or SSHFS)", "pass byte-range locks on"},
+        {"CephFS", 0x00C36400, "(CephFS)", "pass byte-range locks on"},
+    };
+    for (const Row &row : rows) {
+        Room room;
+        room.dir.Write("tavelin.ini", Room::Ini());
+        std::vector<std::string> asked;
+        std::ostringstream out;
+        const ExitCode code = CheckSetup(room.ini, out, [&](const std::string &folder) {
+            asked.push_back(folder);
+            return row.type;
+        });
+        EXPECT_EQ(code, ExitCode::Fine) << row.what << "\n" << out.str();
+        EXPECT_NE(out.str().find("No problems found"), std::string::npos) << row.what;
+        ASSERT_EQ(asked.size(), 1u) << row.what;
+        EXPECT_EQ(asked[0], room.dir.File("")) << row.what;
+        const std::string note =
+            room.ini + ", line 3: note: results log \"log.txt\" lies on a network file system ";
+        const std::size_t at = out.str().find(note);
+        if (!row.named) {
+            EXPECT_EQ(out.str().find("network file system"), std::string::npos) << row.what;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << row.what << "\n" << out.str();
+        const std::string line = out.str().substr(at, out.str().find('\n', at) - at);
+        EXPECT_NE(line.find(row.named), std::string::npos) << line;
+        EXPECT_NE(line.find(row.advice), std::string::npos) << line;
     }
 }
 

@@ -9,10 +9,10 @@ demo=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
-    echo "SKIPPED: $1 (packages: xvfb dbus-x11 at-spi2-core python3-pyatspi xdotool)"
+    echo "SKIPPED: $1 (packages: xvfb openbox x11-utils dbus-x11 at-spi2-core python3-pyatspi xdotool)"
     exit 77
 }
-for tool in Xvfb dbus-launch xdotool; do
+for tool in Xvfb openbox xprop dbus-launch xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 launcher=""
@@ -62,6 +62,14 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 export DISPLAY=:$display
+# A window manager, as on a desktop: it gives the focus back to the registration window when a
+# message box closes, as a pupil's desktop does.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
 
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")

@@ -1,6 +1,8 @@
 """Reads the running program over the accessibility bus, as a screen reader does, and takes
-one test by keyboard: the registration window's fields by name, the question of the test
-window with its place in the test and its announcement, the score box's text.
+one test by keyboard: the registration window's fields by name, the class band as it is chosen,
+the refusal note and what is left of it, the focus after a refused start, the question of the
+test window with its place in the test and how it is told, the answer list's entries as the
+focus comes to them, the score box's text.
 
 Usage: atspi_read.py PID WORKDIR. Exits non-zero with a message on the first difference."""
 
@@ -112,6 +114,12 @@ pyatspi.Registry.registerEventListener(
     hear, "object:property-change:accessible-name", "object:property-change:accessible-description",
     "object:state-changed:showing", "focus:")
 
+
+def since(mark, kind=None, role=None):
+    """What was heard after heard[mark], of the event kind and the role given."""
+    return [h for h in heard[mark:] if (kind is None or h[0].startswith(kind))
+            and (role is None or h[1] == role)]
+
 app = wait_for("the program", application)
 
 # The registration window: every field by its label's name.
@@ -123,6 +131,31 @@ check("fields labelled by", [labelled_by(f) for f in fields], [["Ф.И.О.:"], [
 check("buttons", [b.name for b in children(form1, pyatspi.ROLE_PUSH_BUTTON)], ["Начать", "Выход"])
 
 name_field, class_field, third_field = fields
+check("class band before a choice", class_field.description, "не выбран")
+focus_window("Tavelin")
+
+# Начать with every field empty: the box, then the focus on the first empty field.
+start_button = children(form1, pyatspi.ROLE_PUSH_BUTTON)[0]
+start_button.queryComponent().grabFocus()
+pump(0.3)
+mark = len(heard)
+keys("space")
+
+
+def box(text):
+    for alert in (app[i] for i in range(app.childCount)):
+        if alert is None or not alert.getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        if text in [l.name for l in children(alert, pyatspi.ROLE_LABEL)]:
+            return alert
+    return None
+
+
+wait_for("the box of the empty fields", lambda: box("Необходимо заполнить все поля"))
+keys("Return")
+eventually(lambda: any(h[2] == "Ф.И.О.:" for h in since(mark, "focus", pyatspi.ROLE_TEXT)))
+check("focus after the box of the empty fields",
+      [h[2] for h in since(mark, "focus")][-1:], ["Ф.И.О.:"])
 focus_window("Tavelin")
 name_field.queryComponent().grabFocus()
 pump(0.3)
@@ -143,15 +176,36 @@ for attempt in range(4):
         break
 check("name field after a refused character", name_field.queryText().getText(0, -1), "Иванов ")
 check("name field's description", name_field.description, reason)
-notes = [n for n in children(form1, pyatspi.ROLE_NOTIFICATION)
-         if n.getState().contains(pyatspi.STATE_SHOWING)]
-check("note shown", [n.name for n in notes], [reason])
+def shown_notes():
+    form1.clear_cache()
+    return [n.name for n in children(form1, pyatspi.ROLE_NOTIFICATION)
+            if n.getState().contains(pyatspi.STATE_SHOWING)]
 
-# On by keyboard alone: Tab to the class band, Down picks the first, Tab to the third field.
-keys("Tab", "Down")
+
+check("note shown", shown_notes(), [reason])
+
+# On by keyboard alone: Tab to the class band, which takes the note and the name's
+# description away; Down picks the first band, told as the focused entry of the box's list.
+mark = len(heard)
+keys("Tab")
+eventually(lambda: not shown_notes())
+check("note after the focus left the name", shown_notes(), [])
+name_field.clear_cache()
+check("name field's description after the note", name_field.description, "")
+keys("Down")
 class_field.clear_cache()
 check("class band", class_field.name, "6-7")
+check("class band described", class_field.description, "6-7")
+eventually(lambda: any(h[2] == "6-7" for h in since(mark, "focus", pyatspi.ROLE_LIST_ITEM)))
+check("class band told as the focused entry",
+      [h[2] for h in since(mark, "focus", pyatspi.ROLE_LIST_ITEM)], ["6-7"])
+# Tab to the third field: its focus is told. (That it is told before its caret, which a screen
+# reader needs, is checked in the window's own tests and with the screen reader itself: the
+# order in which a listener here gets the two varies.)
+mark = len(heard)
 keys("Tab")
+eventually(lambda: any(h[2] == "ЮГП:" for h in since(mark, "focus", pyatspi.ROLE_TEXT)))
+check("the third field told", [h[2] for h in since(mark, "focus", pyatspi.ROLE_TEXT)], ["ЮГП:"])
 third_field.queryEditableText().setTextContents("7А")
 pump(0.3)
 third_field.clear_cache()
@@ -165,12 +219,20 @@ def focused_button():
 eventually(lambda: focused_button() == "Начать")
 check("focus on the start button", focused_button(), "Начать")
 
-# The test window: the question as static text, its place, and each new one announced.
+# The test window: the question as static text that labels the answer list, its place, and
+# each new one told once by presenting the list anew.
 keys("space")
 title = "Tavelin - Тестирование"
 form2 = wait_for("the test window", lambda: window(app, pyatspi.ROLE_DIALOG, title))
 focus_window(title)
 question_count = int(open(f"{workdir}/tavelin.ini", encoding="cp1251").read().split()[3])
+
+
+def list_focus(place):
+    return [h for h in heard if h[0].startswith("focus") and h[1] == pyatspi.ROLE_LIST
+            and h[3].startswith(place + ".")]
+
+
 for number in range(1, question_count + 1):
     place = f"Вопрос {number} из {question_count}"
 
@@ -190,30 +252,30 @@ for number in range(1, question_count + 1):
     check(f"question {number}: description", question.description, place)
     check(f"question {number}: answer list", [(l.name, l.description) for l in lists],
           [("Ответы", f"{place}. {question.name}")])
-    if number > 1:
-        announcements = {
-            "on the label": lambda: any(h[1] == pyatspi.ROLE_LABEL and h[3] == place
-                                        for h in heard),
-            "on the answer list": lambda: any(h[1] == pyatspi.ROLE_LIST
-                                              and h[3].startswith(place + ".") for h in heard),
-            "as a notification": lambda: any(
-                h[0].startswith("object:state-changed:showing")
-                and h[1] == pyatspi.ROLE_NOTIFICATION and h[2] == f"{place}. {question.name}"
-                for h in heard),
-        }
-        for where, told in announcements.items():
-            check(f"question {number}: announced {where}", eventually(told), True)
-    keys("Home", "Return") if number == 1 else keys("Return")
+    labelled = [(r.getRelationType(), r.getTarget(0).name) for r in question.getRelationSet()]
+    check(f"question {number}: labels the answers", labelled,
+          [(pyatspi.RELATION_LABEL_FOR, "Ответы")])
+    eventually(lambda: list_focus(place))
+    check(f"question {number}: the list presented with it once", len(list_focus(place)), 1)
+    check(f"question {number}: no notification", [n.name for n in children(
+        form2, pyatspi.ROLE_NOTIFICATION) if n.getState().contains(pyatspi.STATE_SHOWING)], [])
+    mark = len(heard)
+    if number == 1:
+        # The first selection in the fresh list: the entry gets the focus.
+        keys("Home")
+        eventually(lambda: since(mark, "focus", pyatspi.ROLE_LIST_ITEM))
+        first = [h[2] for h in since(mark, "focus", pyatspi.ROLE_LIST_ITEM)]
+        check("the first selection told", len(first), 1)
+        # To OK and back: the chosen entry is told again.
+        keys("Tab")
+        mark = len(heard)
+        keys("shift+Tab")
+        eventually(lambda: since(mark, "focus", pyatspi.ROLE_LIST_ITEM))
+        check("the chosen entry told on the way back",
+              [h[2] for h in since(mark, "focus", pyatspi.ROLE_LIST_ITEM)], first)
+    keys("Return")
 
 # "Тест окончен", then the score.
-def box(text):
-    for alert in (app[i] for i in range(app.childCount)):
-        if alert is None or not alert.getState().contains(pyatspi.STATE_SHOWING):
-            continue
-        if text in [l.name for l in children(alert, pyatspi.ROLE_LABEL)]:
-            return alert
-    return None
-
 wait_for("the end of the test", lambda: box("Тест окончен"))
 keys("Return")
 score = wait_for("the score box", lambda: next(

@@ -3,6 +3,7 @@
 #include "cp1251linevalidator.h"
 #include "errorhandler.h"
 #include "fakemessageboxes.h"
+#include "focusmark.h"
 #include "fonts.h"
 #include "programvalues.h"
 #include "scriptedclock.h"
@@ -99,6 +100,8 @@ struct Seen {
     int classLevel = 0;
     int length = 0;
     std::vector<int> tiers;
+    // The registration window as assistive technology read it while the test window was open.
+    bool registrationOutOfReach = false;
 };
 
 // A working folder with a bank of 12 questions in every section (question q has answer
@@ -208,6 +211,8 @@ private:
         if (!window)
             return;
         seen.window = true;
+        if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(form.get()))
+            seen.registrationOutOfReach = face->state().disabled && !face->state().focusable;
         const TTest &test = *values.Test;
         seen.classLevel = test.classLevel();
         seen.length = test.testLength();
@@ -261,6 +266,10 @@ private slots:
     void accessibleControls();
     void refusalIsSaid_data();
     void refusalIsSaid();
+    void classBandIsHeard();
+    void focusIsPlainToSee_data();
+    void focusIsPlainToSee();
+    void tabToAFieldIsToldFirst();
 
     void classBands_data();
     void classBands();
@@ -434,12 +443,13 @@ void TForm1Test::fieldChecks_data()
     QTest::addColumn<int>("classIndex");
     QTest::addColumn<QString>("third");
     QTest::addColumn<bool>("starts");
-    QTest::newRow("all empty") << "" << -1 << "" << false;
-    QTest::newRow("name only") << "Иванов" << -1 << "" << false;
-    QTest::newRow("no class band") << "Иванов" << -1 << "7А" << false;
-    QTest::newRow("no third field") << "Иванов" << 1 << "" << false;
-    QTest::newRow("no name") << "" << 1 << "7А" << false;
-    QTest::newRow("blanks count as filled in") << "   " << 0 << " " << true;
+    QTest::addColumn<QString>("focusAfter"); // the first empty field, in tab order
+    QTest::newRow("all empty") << "" << -1 << "" << false << "Edit1";
+    QTest::newRow("name only") << "Иванов" << -1 << "" << false << "ComboBox1";
+    QTest::newRow("no class band") << "Иванов" << -1 << "7А" << false << "ComboBox1";
+    QTest::newRow("no third field") << "Иванов" << 1 << "" << false << "Edit2";
+    QTest::newRow("no name") << "" << 1 << "7А" << false << "Edit1";
+    QTest::newRow("blanks count as filled in") << "   " << 0 << " " << true << "Button1";
 }
 
 void TForm1Test::fieldChecks()
@@ -448,11 +458,15 @@ void TForm1Test::fieldChecks()
     QFETCH(int, classIndex);
     QFETCH(QString, third);
     QFETCH(bool, starts);
+    QFETCH(QString, focusAfter);
     Shell shell;
     shell.Start();
     shell.Fill(name, classIndex, third);
+    shell.Button1()->setFocus();
     const Seen seen = shell.Press({true, true, true, true, true});
     QCOMPARE(seen.window, starts);
+    // After the box the pupil goes on where something is missing.
+    QCOMPARE(shell.form->focusWidget()->objectName(), focusAfter);
     if (!starts) {
         QCOMPARE(shell.Texts(), std::vector<QString>{kFillAll});
         QCOMPARE(shell.boxes.shown()[0].kind, MessageKind::Error);
@@ -506,19 +520,28 @@ void TForm1Test::accessibleControls_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("accessibleName");
     QTest::addColumn<QString>("labelledBy");
+    QTest::addColumn<QString>("description");
     QTest::newRow("window") << "" << int(QAccessible::Window) << "Tavelin"
+                            << ""
                             << "";
     QTest::newRow("Edit1") << "Edit1" << int(QAccessible::EditableText) << "Ф.И.О.:"
-                           << "Ф.И.О.:";
+                           << "Ф.И.О.:"
+                           << "";
+    // No band chosen yet, and a screen reader says so.
     QTest::newRow("ComboBox1") << "ComboBox1" << int(QAccessible::ComboBox) << "Класс:"
-                               << "Класс:";
+                               << "Класс:"
+                               << "не выбран";
     QTest::newRow("Edit2") << "Edit2" << int(QAccessible::EditableText) << "ЮГП:"
-                           << "ЮГП:";
+                           << "ЮГП:"
+                           << "";
     QTest::newRow("Button1") << "Button1" << int(QAccessible::Button) << "Начать"
+                             << ""
                              << "";
     QTest::newRow("Button2") << "Button2" << int(QAccessible::Button) << "Выход"
+                             << ""
                              << "";
     QTest::newRow("Label3") << "Label3" << int(QAccessible::StaticText) << "ЮГП:"
+                            << ""
                             << "";
 }
 
@@ -528,6 +551,7 @@ void TForm1Test::accessibleControls()
     QFETCH(int, role);
     QFETCH(QString, accessibleName);
     QFETCH(QString, labelledBy);
+    QFETCH(QString, description);
     Shell shell;
     shell.Start();
     QWidget *control = name.isEmpty() ? shell.form.get() : shell.form->findChild<QWidget *>(name);
@@ -540,7 +564,96 @@ void TForm1Test::accessibleControls()
     for (const auto &[label, relation] : face->relations(QAccessible::Label))
         labels << label->text(QAccessible::Name);
     QCOMPARE(labels, labelledBy.isEmpty() ? QStringList() : QStringList{labelledBy});
-    QVERIFY(face->text(QAccessible::Description).isEmpty());
+    QCOMPARE(face->text(QAccessible::Description), description);
+}
+
+// The chosen band is the combo box's description, read as the focus comes to it; a band chosen
+// with the focus on the box is told as the focused entry of its list, which a screen reader
+// speaks (Qt tells only of a new name, which screen readers drop for a combo box).
+void TForm1Test::classBandIsHeard()
+{
+    Shell shell;
+    shell.Start();
+    shell.form->show();
+    shell.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell.form.get()));
+    QComboBox *box = shell.ComboBox1();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box);
+    AccessibleEvents events;
+    box->setCurrentIndex(2); // without the focus: described, not told
+    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("10-11"));
+    QCOMPARE(events.Count(box->view(), QAccessible::Focus), 0);
+    QTest::keyClick(shell.Edit1(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("8-9"));
+    QCOMPARE(events.Count(box->view(), QAccessible::Focus, 1), 1);
+    QAccessibleEvent told(box->view(), QAccessible::Focus);
+    told.setChild(1);
+    QCOMPARE(told.accessibleInterface()->text(QAccessible::Name), QStringLiteral("8-9"));
+    shell.form->close();
+}
+
+// Every control shows the focus with a mark all round it that differs from the control without
+// the focus by at least 3:1 of contrast (Qt's own mark on a field is a thin line of 2.35:1).
+void TForm1Test::focusIsPlainToSee_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("elsewhere");
+    for (const char *name : {"Edit1", "ComboBox1", "Edit2", "Button1"})
+        QTest::newRow(name) << name << "Button2";
+    QTest::newRow("Button2") << "Button2"
+                             << "Edit1";
+}
+
+void TForm1Test::focusIsPlainToSee()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, elsewhere);
+    Shell shell;
+    shell.Start();
+    shell.form->show();
+    shell.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell.form.get()));
+    auto *widget = shell.Control<QWidget>(qPrintable(control));
+    shell.Control<QWidget>(qPrintable(elsewhere))->setFocus();
+    const QImage unfocused = widget->grab().toImage();
+    widget->setFocus();
+    QVERIFY(widget->hasFocus());
+    const QImage focused = widget->grab().toImage();
+    // At least a one-pixel ring a few pixels inside the edge.
+    const int ring = 2 * (widget->width() + widget->height()) - 28;
+    const int changed = testsupport::PixelsChangedByContrast(unfocused, focused, 3.0);
+    QVERIFY2(changed >= ring, qPrintable(QString::number(changed)));
+    shell.form->close();
+}
+
+// A field reached by Tab is told to have the focus before anything of its caret, and selects
+// its text all the same; a screen reader that heard of the caret first would take the field
+// for the one it was on and say nothing of it.
+void TForm1Test::tabToAFieldIsToldFirst()
+{
+    Shell shell;
+    shell.Start();
+    shell.form->show();
+    shell.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell.form.get()));
+    for (const QString &third : {QString(), QStringLiteral("7А")}) {
+        shell.Edit2()->setText(third);
+        shell.ComboBox1()->setFocus(Qt::TabFocusReason);
+        AccessibleEvents events;
+        QTest::keyClick(shell.ComboBox1(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), shell.Edit2());
+        QTest::qWait(20);
+        const int focus = events.First(shell.Edit2(), QAccessible::Focus);
+        QVERIFY(focus >= 0);
+        for (auto type : {QAccessible::TextCaretMoved, QAccessible::TextSelectionChanged}) {
+            const int caret = events.First(shell.Edit2(), type);
+            QVERIFY2(caret == -1 || caret > focus, qPrintable(third));
+        }
+        QCOMPARE(shell.Edit2()->selectedText(), third);
+    }
+    shell.form->close();
 }
 
 // A refused character or paste is said by the field, where the eye and a screen reader catch
@@ -627,6 +740,17 @@ void TForm1Test::refusalIsSaid()
     QVERIFY(!note->isVisible());
     QVERIFY(QAccessible::queryAccessibleInterface(note)->state().invisible);
     QVERIFY(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description).isEmpty());
+    // Refused again, then the focus goes elsewhere: the note goes, and the pupil who comes back
+    // to the field does not hear the old refusal as its description.
+    if (how == "type") {
+        Type(edit, input);
+    } else {
+        edit->insert(input);
+    }
+    QVERIFY(note->isVisible());
+    shell.Control<QPushButton>("Button2")->setFocus();
+    QVERIFY(!note->isVisible());
+    QVERIFY(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Description).isEmpty());
     shell.form->close();
 }
 
@@ -664,8 +788,12 @@ void TForm1Test::scoreOfAWholeTest()
     Shell shell;
     shell.Start();
     shell.Fill(QStringLiteral("Сидорова"), 2, QStringLiteral("11Б"));
+    QVERIFY(!QAccessible::queryAccessibleInterface(shell.form.get())->state().disabled);
     const Seen seen = shell.Press({true, true, true, false, true});
     QCOMPARE(seen.tiers, (std::vector<int>{1, 2, 3, 3, 2}));
+    // Out of a screen reader's reach while the test runs, back after it.
+    QVERIFY(seen.registrationOutOfReach);
+    QVERIFY(!QAccessible::queryAccessibleInterface(shell.form.get())->state().disabled);
     QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 8"}));
     QCOMPARE(shell.boxes.shown()[1].kind, MessageKind::Information);
     QCOMPARE(FromWin1251(shell.Log()), Record("Сидорова", "10-11", "11Б", 5, 8));

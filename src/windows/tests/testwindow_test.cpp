@@ -1,8 +1,8 @@
 #include "accessibleevents.h"
-#include "announcer.h"
 #include "bankfixture.h"
 #include "errorhandler.h"
 #include "fakemessageboxes.h"
+#include "focusmark.h"
 #include "fonts.h"
 #include "gifbuilder.h"
 #include "listbox.h"
@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +26,8 @@
 #include <QWindow>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 using namespace tavelin;
 using namespace tavelin::testsupport;
@@ -489,19 +492,35 @@ private slots:
     }
 
     // The question is static text with the shown question as its name and the place in the
-    // test as its description; every new question is told to assistive technology, on the
-    // label and on the answer list, where the focus stays.
+    // test as its description. It labels the answer list, so that a screen reader reads it with
+    // the list and not as a loose text each time it names the window. The list carries the
+    // question with its place; after every answer, however given, the focus is in the list and
+    // the list is presented anew exactly once, which is how the new question is heard once.
     void questionIsReadAsItChanges()
     {
         Rig rig;
-        constexpr int kQuestions = 4;
+        constexpr int kQuestions = 5;
         auto window = rig.Window(kQuestions);
         QVERIFY(Rig::Show(*window));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         AccessibleEvents events;
         TextLabel *label = window->label1();
         ListBox *list = window->listBox1();
         QAccessibleInterface *question = QAccessible::queryAccessibleInterface(label);
-        QAccessibleInterface *answers = QAccessible::queryAccessibleInterface(list);
+        const auto labelled = question->relations(QAccessible::Labelled);
+        QCOMPARE(labelled.size(), 1);
+        QCOMPARE(labelled.first().first->object(), list);
+        // How each answer is given: the mouse, Enter in the list, OK clicked, Enter on OK.
+        const std::function<void()> answer[] = {
+            [&] { DoubleClick(*window, kRightAnswer - 1); },
+            [&] { QTest::keyClick(list, Qt::Key_Return); },
+            [&] { QTest::mouseClick(window->button1(), Qt::LeftButton); },
+            [&] {
+                window->button1()->setFocus();
+                QTest::keyClick(window->button1(), Qt::Key_Return);
+            },
+        };
         QString previous;
         for (int n = 1; n <= kQuestions; ++n) {
             const QString shown = label->text();
@@ -510,25 +529,92 @@ private slots:
             QCOMPARE(question->role(), QAccessible::StaticText);
             QCOMPARE(question->text(QAccessible::Name), shown);
             QCOMPARE(question->text(QAccessible::Description), place);
+            // Asked anew: the list's object is made anew where a screen reader needs it.
+            QAccessibleInterface *answers = QAccessible::queryAccessibleInterface(list);
             QCOMPARE(answers->text(QAccessible::Description), place + ". " + shown);
             QCOMPARE(events.Count(label, QAccessible::NameChanged), n - 1);
-            QCOMPARE(events.Count(label, QAccessible::DescriptionChanged), n - 1);
             QCOMPARE(events.Count(list, QAccessible::DescriptionChanged), n - 1);
-            // Heard as it appears: the announcer shows anew with the question.
-            QAccessibleInterface *told = QAccessible::queryAccessibleInterface(window->announcer());
-            QCOMPARE(told->role(), QAccessible::Notification);
-            QCOMPARE(told->text(QAccessible::Name), place + ". " + shown);
-            QVERIFY(!told->state().invisible);
-            QCOMPARE(events.Count(window->announcer(), QAccessible::ObjectShow), n - 1);
+            QVERIFY(list->hasFocus());
+            QCOMPARE(events.Count(list, QAccessible::Focus, AccessibleEvents::kWhole), n - 1);
             previous = shown;
             if (n < kQuestions) {
-                DoubleClick(*window, kRightAnswer - 1);
+                answer[(n - 1) % 4]();
             }
         }
-        // The last answer asks nothing more and tells nothing new.
-        DoubleClick(*window, kRightAnswer - 1);
-        QCOMPARE(window->answersGiven(), kQuestions);
-        QCOMPARE(events.Count(label, QAccessible::NameChanged), kQuestions - 1);
+        QCOMPARE(window->answersGiven(), kQuestions - 1);
+    }
+
+    // The entry the pupil lands on is told as the one with the focus, also where the caret
+    // already stood on it (the first selection in a fresh list), and the chosen entry is told
+    // again when the focus comes back to the list. Each new question presents the list anew.
+    void answerListTellsItsEntries()
+    {
+        Rig rig;
+        auto window = rig.Window(4);
+        QVERIFY(Rig::Show(*window));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        ListBox *list = window->listBox1();
+        QVERIFY(list->hasFocus());
+        AccessibleEvents events;
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->ItemIndex(), 0);
+        QCOMPARE(events.Count(list, QAccessible::Focus, 0), 1);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(events.Count(list, QAccessible::Focus, 1), 1);
+
+        events.Clear();
+        window->button1()->setFocus(Qt::TabFocusReason);
+        list->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return events.Count(list, QAccessible::Focus, 1) == 1; }));
+        QVERIFY(events.First(list, QAccessible::Focus, AccessibleEvents::kWhole) <
+                events.First(list, QAccessible::Focus, 1));
+
+        // Enter in the list: the list itself is presented with the new question.
+        events.Clear();
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(window->answersGiven(), 1);
+        QCOMPARE(events.Count(list, QAccessible::Focus, AccessibleEvents::kWhole), 1);
+        QCOMPARE(events.Count(list, QAccessible::Focus), 1);
+        // Enter again, the answer kept: the list was the last thing told, and a screen reader
+        // would take the same object for no change; the list is told as a new object.
+        const QAccessible::Id before =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list));
+        events.Clear();
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(window->answersGiven(), 2);
+        QCOMPARE(events.Count(list, QAccessible::Focus, AccessibleEvents::kWhole), 1);
+        QVERIFY(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list)) != before);
+        // After a move to an entry the list stays the object it was.
+        QTest::keyClick(list, Qt::Key_Down);
+        const QAccessible::Id moved =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(window->answersGiven(), 3);
+        QCOMPARE(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(list)), moved);
+    }
+
+    // The answer list and OK show the focus with a mark all round that differs by at least 3:1
+    // of contrast; OK, the default button, looked the same with the focus and without.
+    void focusIsPlainToSee()
+    {
+        Rig rig;
+        auto window = rig.Window(3);
+        QVERIFY(Rig::Show(*window));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QWidget *list = window->listBox1();
+        QWidget *ok = window->button1();
+        for (auto [control, elsewhere] : {std::pair{list, ok}, std::pair{ok, list}}) {
+            elsewhere->setFocus();
+            const QImage unfocused = control->grab().toImage();
+            control->setFocus();
+            QVERIFY(control->hasFocus());
+            const QImage focused = control->grab().toImage();
+            const int ring = 2 * (control->width() + control->height()) - 28;
+            QVERIFY2(PixelsChangedByContrast(unfocused, focused, 3.0) >= ring,
+                     qPrintable(control->objectName()));
+        }
     }
 
     // The keyboard and the mouse against the list and the button: the selection they leave
@@ -741,7 +827,10 @@ private slots:
         QTRY_COMPARE(rig.boxes.shown().size(), 1u);
         const ShownBox &box = rig.boxes.shown().front();
         QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
-        QVERIFY2(box.text.endsWith(ending), qPrintable(box.text));
+        // Which picture, where it is set, and the file.
+        QVERIFY2(box.text.endsWith(ending + "\nФоновый рисунок (строка 6 файла tavelin.ini): " +
+                                   QFileInfo(rig.picture).absoluteFilePath()),
+                 qPrintable(box.text));
         QCOMPARE(box.kind, MessageKind::Error);
         QCOMPARE(box.caption, QString("tavelin"));
         QCOMPARE(box.parent.data(), window.get());
@@ -771,7 +860,9 @@ private slots:
         auto window = rig.Window(2);
         QVERIFY(Rig::Show(*window));
         QTRY_COMPARE(rig.boxes.shown().size(), 1u);
-        QCOMPARE(rig.boxes.shown().front().text, QString("Unsupported GIF version: 88a."));
+        QCOMPARE(rig.boxes.shown().front().text,
+                 "Unsupported GIF version: 88a.\nАнимация (строка 5 файла tavelin.ini): " +
+                     QFileInfo(rig.animation).absoluteFilePath());
         QCOMPARE(window->image1()->geometry(), QRect(10, 10, 780, 209));
         QVERIFY(!window->image1()->picture().isNull());
         QCOMPARE(window->gifView()->geometry(), QRect(10, 10, 0, 0));
