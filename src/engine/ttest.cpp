@@ -219,8 +219,10 @@ std::string BankFingerprint(const QuestionFile &bank, std::int32_t answerListCou
         hash.Add(entry);
         hash.Add("\n");
     }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash.value()));
+    // A letter in front: a spreadsheet would take sixteen digits, or digits with one "e" among
+    // them, for a number and change them.
+    char text[20];
+    std::snprintf(text, sizeof text, "fnv%016llx", static_cast<unsigned long long>(hash.value()));
     return text;
 }
 

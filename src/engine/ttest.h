@@ -154,8 +154,8 @@ private:
 };
 
 // FNV-1a (64 bits) over a bank as the program reads it: the six section counts, each question's
-// stored lines and the answer list's count and entries, each followed by a line end; as 16
-// lower-case hexadecimal digits. A Ctrl-Z end and anything after it
+// stored lines and the answer list's count and entries, each followed by a line end; as "fnv"
+// and 16 lower-case hexadecimal digits. A Ctrl-Z end and anything after it
 // do not count, so a bank saved again unchanged keeps its fingerprint.
 std::string BankFingerprint(const QuestionFile &bank, std::int32_t answerListCount,
                             const std::vector<std::string> &answerList);

@@ -186,8 +186,10 @@ TEST(AnswersLog, TheFingerprintFollowsTheBanksContent)
         return TTest(dir.Write("q.txt", q), dir.Write("a.txt", a), random).fingerprint();
     };
     const std::string first = fingerprint(bank.QuestionFile(), list);
-    EXPECT_EQ(first.size(), 16u);
-    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    // A spreadsheet keeps it as text: a letter in front of the sixteen hexadecimal digits.
+    EXPECT_EQ(first.size(), 19u);
+    EXPECT_TRUE(first.starts_with("fnv"));
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef", 3), std::string::npos);
     EXPECT_EQ(fingerprint(bank.QuestionFile() + "\x1A" + "after the end mark", list), first);
     auto other = bank;
     other.sections[2][1].answer = "5"; // was 1
