@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The program writes Windows-1251 fields and a fingerprint without separators; other lines
     // are not its own.
     tavelin::ResultRecord record = entry.Record;
-    for (std::string *text : {&record.Date, &record.Time, &record.Name, &record.ClassBand,
-                              &record.ThirdField}) {
+    for (std::string *text :
+         {&record.Date, &record.Time, &record.Name, &record.ClassBand, &record.ThirdField}) {
         auto cp1251 = tavelin::Utf8ToCp1251(*text);
         if (!cp1251 || tavelin::Cp1251ToUtf8(*cp1251) != *text)
             return 0;
