@@ -232,13 +232,17 @@ bool ParseAnswersLogLine(std::string_view line, AnswersLogEntry &entry, std::str
         why = "the number of questions answered is missing";
         return false;
     }
-    entry.Asked.resize(static_cast<std::size_t>(answered));
-    for (AskedQuestion &asked : entry.Asked) {
+    // The count is believed only as far as the line holds questions: a damaged count must not
+    // size anything.
+    entry.Asked.clear();
+    for (std::int32_t i = 0; i < answered; ++i) {
+        AskedQuestion asked;
         if (!fields.NextPlain(field) || !ParseAsked(field, asked)) {
-            why = "question " + std::to_string(&asked - entry.Asked.data() + 1) +
+            why = "question " + std::to_string(i + 1) +
                   " is not \"section.place tTIER aANSWER +|- SECONDSs\"";
             return false;
         }
+        entry.Asked.push_back(asked);
     }
     if (!fields.AtEnd()) {
         why = "more questions than it says were answered";

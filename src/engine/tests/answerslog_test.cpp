@@ -96,6 +96,9 @@ TEST(AnswersLog, LinesThatAreNotOfTheFormat)
         {"1;d;t;n;8-9;7;3;3;ff;2;2.5 t2 a3 + 4s",
          "question 2 is not \"section.place tTIER aANSWER +|- SECONDSs\""},
         {good + ";1.1 t1 a1 + 1s", "more questions than it says were answered"},
+        // A count far beyond the line sizes nothing (the fuzzer's line, shortened).
+        {"1;d;t;n;8-9;7;3;3;ff;323456789;1.1 t1 a5 + 0s",
+         "question 2 is not \"section.place tTIER aANSWER +|- SECONDSs\""},
         {"1;d;t;n;8-9;7;3;3;ff;1;7.5 t2 a3 + 4s",
          "question 1 is not \"section.place tTIER aANSWER +|- SECONDSs\""},
         {"1;d;t;n;8-9;7;3;3;ff;1;2.5 t2 a3 * 4s",
