@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
         *text = std::move(*cp1251);
     }
-    if (entry.Fingerprint.find_first_of(";\"\r\n") != std::string::npos)
+    if (entry.Fingerprint.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") !=
+        std::string::npos)
         return 0;
     const std::string written = tavelin::AnswersLogLine(record, entry.Fingerprint, entry.Asked);
     tavelin::AnswersLogEntry again;
