@@ -103,9 +103,7 @@ std::string FormatLocalTime(std::time_t when)
 
 std::string ResultRecordText(ResultRecord entry, Clock &clock)
 {
-    entry.Date = FormatLocalDate(clock.Now());
-    entry.Time = FormatLocalTime(clock.Now());
-    return ResultRecordLines(entry);
+    return ResultRecordLines(StampResultRecord(std::move(entry), clock));
 }
 
 void AppendResultRecord(const std::string &fileSystemPath, const ResultRecord &entry, Clock &clock)
@@ -281,15 +279,14 @@ private:
     FileDescriptor m_fd;
 };
 
-// A whole number of records from the front of `chunk`: up to the end of its last record, or of
-// its last line when it holds no record's end; all of it at the end of the file.
-std::size_t WholeRecords(std::string_view chunk, bool endOfFile)
+// A whole number of units from the front of `chunk`: up to the end of its last unit, or of its
+// last line when it holds no unit's end; all of it at the end of the file.
+std::size_t WholeUnits(std::string_view chunk, bool endOfFile, std::string_view unitEnd)
 {
     if (endOfFile)
         return chunk.size();
-    static const std::string recordEnd = std::string(kResultDashes, '-') + kLineEnd;
-    if (const std::size_t at = chunk.rfind(recordEnd); at != std::string_view::npos)
-        return at + recordEnd.size();
+    if (const std::size_t at = chunk.rfind(unitEnd); at != std::string_view::npos)
+        return at + unitEnd.size();
     if (const std::size_t at = chunk.rfind('\n'); at != std::string_view::npos)
         return at + 1;
     return chunk.size();
@@ -322,11 +319,12 @@ void SyncLog(TextAppender::Locked &log)
     throw PendingFailure{Reason(pendingError)};
 }
 
-// Writes the pending records, in their order, then `record`, to the locked log and syncs it; then
+// Writes the pending units, in their order, then `record`, to the locked log and syncs it; then
 // empties the pending file. The pending file is read a piece at a time: its size is bounded, the
 // memory for it by one piece.
 void WriteAfterPending(TextAppender::Locked &log, const std::string &pendingPath,
-                       const std::string &record, std::chrono::milliseconds lockWait)
+                       const std::string &record, std::string_view unitEnd,
+                       std::chrono::milliseconds lockWait)
 {
     std::optional<TextAppender> pending;
     try {
@@ -378,7 +376,7 @@ void WriteAfterPending(TextAppender::Locked &log, const std::string &pendingPath
         }
         const bool last = got < want || taken + static_cast<off_t>(got) == size;
         chunk.resize(got);
-        const std::size_t whole = WholeRecords(chunk, last);
+        const std::size_t whole = WholeUnits(chunk, last, unitEnd);
         chunk.resize(whole);
         // A pending file cut short by a stop in the middle of a write keeps what it has; the
         // next record still starts on a line of its own.
@@ -447,13 +445,12 @@ void KeepRecord(const std::string &pendingPath, const std::string &record,
 
 } // namespace
 
-void WriteResultRecord(const std::string &logPath, const std::string &pendingPath,
-                       const ResultRecord &entry, Clock &clock, const LockWaitObserver &waiting,
-                       std::chrono::milliseconds lockWait)
+SharedAppendOutcome AppendThroughPending(const std::string &logPath, const std::string &pendingPath,
+                                         const std::string &piece, const SharedFileUnits &units,
+                                         const LockWaitObserver &waiting,
+                                         std::chrono::milliseconds lockWait)
 {
-    const std::string record = ResultRecordText(entry, clock);
-    std::optional<InOutError> logError;
-    std::optional<std::chrono::milliseconds> busy;
+    SharedAppendOutcome outcome;
     try {
         std::optional<TextAppender> log;
         std::optional<TextAppender::Locked> locked;
@@ -465,20 +462,61 @@ void WriteResultRecord(const std::string &logPath, const std::string &pendingPat
         } catch (const InOutError &error) {
             throw LogFailure{error};
         }
-        WriteAfterPending(*locked, pendingPath, record, lockWait);
-        return;
+        // An empty file gets its head first, under the same lock and taken back with the rest.
+        if (!units.head.empty() && locked->end() == 0)
+            WriteToLog(*locked, units.head);
+        WriteAfterPending(*locked, pendingPath, piece, units.unitEnd, lockWait);
+        return outcome;
     } catch (const LogFailure &failure) {
-        logError = failure.error;
-        busy = failure.busy;
+        outcome.logError = failure.error;
+        outcome.busy = failure.busy;
     } catch (const PendingFailure &failure) {
-        throw PendingResultsError(pendingPath, failure.reason);
+        outcome.pendingProblem = failure.reason;
+        return outcome;
     }
     try {
-        KeepRecord(pendingPath, record, lockWait);
+        KeepRecord(pendingPath, piece, lockWait);
     } catch (const InOutError &pendingError) {
-        throw ResultRecordError(*logError, pendingError, busy);
+        outcome.keepError = std::current_exception();
+        outcome.keepReason = Reason(pendingError);
     }
-    throw ResultRecordError(*logError, pendingPath, busy);
+    return outcome;
+}
+
+ResultRecord StampResultRecord(ResultRecord entry, Clock &clock)
+{
+    entry.Date = FormatLocalDate(clock.Now());
+    entry.Time = FormatLocalTime(clock.Now());
+    return entry;
+}
+
+void WriteStampedResultRecord(const std::string &logPath, const std::string &pendingPath,
+                              const ResultRecord &stamped, const LockWaitObserver &waiting,
+                              std::chrono::milliseconds lockWait)
+{
+    static const std::string recordEnd = std::string(kResultDashes, '-') + kLineEnd;
+    const SharedAppendOutcome outcome = AppendThroughPending(
+        logPath, pendingPath, ResultRecordLines(stamped), {recordEnd, {}}, waiting, lockWait);
+    if (outcome.pendingProblem)
+        throw PendingResultsError(pendingPath, *outcome.pendingProblem);
+    if (!outcome.logError)
+        return;
+    if (outcome.keepError) {
+        try {
+            std::rethrow_exception(outcome.keepError);
+        } catch (const InOutError &pendingError) {
+            throw ResultRecordError(*outcome.logError, pendingError, outcome.busy);
+        }
+    }
+    throw ResultRecordError(*outcome.logError, pendingPath, outcome.busy);
+}
+
+void WriteResultRecord(const std::string &logPath, const std::string &pendingPath,
+                       const ResultRecord &entry, Clock &clock, const LockWaitObserver &waiting,
+                       std::chrono::milliseconds lockWait)
+{
+    WriteStampedResultRecord(logPath, pendingPath, StampResultRecord(entry, clock), waiting,
+                             lockWait);
 }
 
 ResultsLogParser::ResultsLogParser(const std::string &path) : m_path(path), m_file(path) {}

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -137,6 +138,49 @@ void WriteResultRecord(const std::string &logPath, const std::string &pendingPat
                        const ResultRecord &entry, Clock &clock,
                        const LockWaitObserver &waiting = {},
                        std::chrono::milliseconds lockWait = TextAppender::kDefaultLockWait);
+
+// `entry` with the local date and time of now: the clock is read twice, for the date, then for
+// the time.
+ResultRecord StampResultRecord(ResultRecord entry, Clock &clock);
+
+// WriteResultRecord for a record already dated (StampResultRecord).
+void WriteStampedResultRecord(const std::string &logPath, const std::string &pendingPath,
+                              const ResultRecord &stamped, const LockWaitObserver &waiting = {},
+                              std::chrono::milliseconds lockWait = TextAppender::kDefaultLockWait);
+
+// How a file shared by the workstations is cut into whole units: a unit ends with `unitEnd` (a
+// record's line of dashes, a line end). `head`, when not empty, is written first into a file that
+// is empty when locked.
+struct SharedFileUnits {
+    std::string_view unitEnd;
+    std::string_view head;
+};
+
+// What became of a piece appended by AppendThroughPending.
+struct SharedAppendOutcome {
+    // The shared file did not take the piece (and `busy` says how long its lock was waited for
+    // when another program held it); the piece was kept in the pending file unless `keepError`,
+    // the InOutError of the pending file as raised, and `keepReason` in words.
+    std::optional<InOutError> logError;
+    std::optional<std::chrono::milliseconds> busy;
+    std::exception_ptr keepError;
+    std::string keepReason;
+    // The piece reached the shared file, but the units waiting in the pending file could not be
+    // moved there: why, in words for the box after a test. They stay for the next time.
+    std::optional<std::string> pendingProblem;
+};
+
+// Appends `piece`, one or more whole units, to the shared file `logPath` (which must exist), after
+// the units that wait in the pending file `pendingPath`, with the guarantees WriteResultRecord
+// describes: the shared file locked within `lockWait`, read from the pending file a piece at a
+// time in whole units, a mark beside the pending file (SentMarkFile), synced, and the piece kept
+// whole in the pending file when the shared file cannot take it. Raises nothing for the files'
+// failures: they are in the outcome.
+SharedAppendOutcome
+AppendThroughPending(const std::string &logPath, const std::string &pendingPath,
+                     const std::string &piece, const SharedFileUnits &units,
+                     const LockWaitObserver &waiting = {},
+                     std::chrono::milliseconds lockWait = TextAppender::kDefaultLockWait);
 
 // What the reader of a log found besides whole records.
 struct ResultsLogNote {

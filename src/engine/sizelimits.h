@@ -50,6 +50,11 @@ inline constexpr std::size_t kResultsPageRows = 20000;
 // The results log the tools export or put on a page. It is read a chunk at a time, so the limit
 // bounds the time a page takes, not memory.
 inline constexpr std::uint64_t kResultsLogBytes = 256ull << 20;
+// The per-answer log the statistics read, a line at a time: a line is about 600 bytes for a test
+// of 30 questions, so this is some 1.7 million tests, years of a school's.
+inline constexpr std::uint64_t kAnswersLogBytes = 1ull << 30;
+// One line of the per-answer log: a test of 100,000 questions would fit.
+inline constexpr std::size_t kAnswersLogLineBytes = 4u << 20;
 // The records a pupil's computer keeps while the results log cannot take them: years of tests
 // (a record is about 200 bytes). Larger is no such file; it is left alone. It is moved to the
 // log a chunk (below) at a time.

@@ -4,7 +4,9 @@
 #include "ioerror.h"
 #include "textreader.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <unordered_set>
 
 namespace tavelin {
@@ -75,6 +77,8 @@ void TTest::BeginTest(std::int32_t classLevel, std::int32_t questionCount)
     ClassLevel = classLevel;
     TierAsked = {};
     Score = 0;
+    m_asked.clear();
+    m_lastOrdinal = -1;
     Tier = 1;
     for (int t = 1; t <= kTiers; ++t) {
         if (const int pool = PoolForTier(classLevel, t))
@@ -121,6 +125,9 @@ std::string TTest::NextQuestion()
         return {};
     const std::int32_t position = DrawOrder[t - 1][static_cast<std::size_t>(TierAsked[t - 1])];
     ++TierAsked[t - 1];
+    m_lastOrdinal = poolQuestion(TierPool[t - 1], position);
+    if (m_answerClock)
+        m_givenAt = m_answerClock->Now();
     return std::string(poolText(TierPool[t - 1], position));
 }
 
@@ -132,7 +139,21 @@ void TTest::CheckAnswer(std::int32_t answerNumber)
     if (!asked)
         return;
     const std::int32_t position = DrawOrder[t - 1][static_cast<std::size_t>(TierAsked[t - 1] - 1)];
-    if (answerNumber == poolAnswer(TierPool[t - 1], position)) {
+    const bool right = answerNumber == poolAnswer(TierPool[t - 1], position);
+    AskedQuestion taken;
+    taken.Section = 1;
+    taken.Place = m_lastOrdinal + 1;
+    while (taken.Section < kSections && taken.Place > SectionCount[taken.Section - 1]) {
+        taken.Place -= SectionCount[taken.Section - 1];
+        ++taken.Section;
+    }
+    taken.Tier = t;
+    taken.Answer = answerNumber;
+    taken.Right = right;
+    if (m_answerClock)
+        taken.Seconds = std::max<std::int64_t>(0, m_answerClock->Now() - m_givenAt);
+    m_asked.push_back(taken);
+    if (right) {
         Score += t;
         if (Tier < ClassLevel)
             ++Tier;
@@ -148,6 +169,61 @@ void TTest::EndTest()
         order.shrink_to_fit();
     }
     m_running = false;
+}
+
+const std::string &TTest::fingerprint() const
+{
+    if (m_fingerprint.empty())
+        m_fingerprint = BankFingerprint(m_bank, AnswerListCount, AnswerList);
+    return m_fingerprint;
+}
+
+namespace {
+
+class Fnv1a64 {
+public:
+    void Add(std::string_view bytes)
+    {
+        std::uint64_t h = m_hash;
+        for (const char c : bytes) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 0x100000001b3ull;
+        }
+        m_hash = h;
+    }
+    std::uint64_t value() const { return m_hash; }
+
+private:
+    std::uint64_t m_hash = 0xcbf29ce484222325ull;
+};
+
+} // namespace
+
+std::string BankFingerprint(const QuestionFile &bank, std::int32_t answerListCount,
+                            const std::vector<std::string> &answerList)
+{
+    Fnv1a64 hash;
+    for (const std::int32_t count : bank.sectionCounts()) {
+        hash.Add(std::to_string(count));
+        hash.Add("\n");
+    }
+    bank.ForEachQuestion([&](std::int32_t, std::string_view text, std::string_view answer) {
+        hash.Add(text);
+        hash.Add("\n");
+        hash.Add(answer);
+        hash.Add("\n");
+    });
+    hash.Add(std::to_string(answerListCount));
+    hash.Add("\n");
+    for (const std::string &entry : answerList) {
+        hash.Add(entry);
+        hash.Add("\n");
+    }
+    // A letter in front: a spreadsheet would take sixteen digits, or digits with one "e" among
+    // them, for a number and change them.
+    char text[20];
+    std::snprintf(text, sizeof text, "fnv%016llx", static_cast<unsigned long long>(hash.value()));
+    return text;
 }
 
 } // namespace tavelin

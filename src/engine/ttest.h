@@ -1,7 +1,9 @@
 #pragma once
 
 #include "answerlisttarget.h"
+#include "answerslog.h"
 #include "classbands.h"
+#include "clock.h"
 #include "ioerror.h"
 #include "questionfile.h"
 #include "randomsource.h"
@@ -66,6 +68,14 @@ public:
     std::int32_t GetScore() const { return Score; }
     // Releases the test's draw orders.
     void EndTest();
+
+    // The questions of the current or last test answered so far, in order. Their seconds are
+    // read from `clock` when one is set (the question given, then the answer taken), else 0.
+    const std::vector<AskedQuestion> &asked() const { return m_asked; }
+    void SetAnswerClock(Clock *clock) { m_answerClock = clock; }
+    // A short fingerprint of the bank as loaded (see BankFingerprint), worked out on the first
+    // call: a load costs nothing more when no one asks.
+    const std::string &fingerprint() const;
 
     // The largest question count a class level can serve: its smallest pool.
     std::int32_t LargestTest(std::int32_t classLevel) const
@@ -135,6 +145,19 @@ private:
     std::array<std::int32_t, kTiers> TierAsked{};
     std::int32_t Score = 0;
     bool m_running = false;
+
+    Clock *m_answerClock = nullptr;
+    std::vector<AskedQuestion> m_asked;
+    std::int32_t m_lastOrdinal = -1; // the question given last
+    std::time_t m_givenAt = 0;
+    mutable std::string m_fingerprint;
 };
+
+// FNV-1a (64 bits) over a bank as the program reads it: the six section counts, each question's
+// stored lines and the answer list's count and entries, each followed by a line end; as "fnv"
+// and 16 lower-case hexadecimal digits. A Ctrl-Z end and anything after it
+// do not count, so a bank saved again unchanged keeps its fingerprint.
+std::string BankFingerprint(const QuestionFile &bank, std::int32_t answerListCount,
+                            const std::vector<std::string> &answerList);
 
 } // namespace tavelin

@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "fileio.h"
 #include "htmlreport.h"
+#include "itemsreport.h"
 #include "replacingfile.h"
 #include "resultslogreader.h"
 #include "resultssummary.h"
@@ -21,6 +22,9 @@ constexpr std::string_view kHelp = R"(Usage:
                       [--summary [--by-class]] [-o FILE] [--no-bom] [--no-protect]
                       [--decimal-comma | --decimal-point]
   tavelin-results LOG... --html [--title TEXT] [-o FILE]
+  tavelin-results --items ANSWERSLOG... [--questions FILE --answer-list FILE |
+                      --config INI] [--csv | --tsv | --separator ';'] [--no-bom]
+                      [--html [--title TEXT]] [-o FILE]
   tavelin-results --version
 
 Tavelin appends a record of eight lines to its results log after every test.
@@ -94,6 +98,24 @@ damaged record and left out. It must be a regular file (not a device or a FIFO) 
 that is not a number) is reported with its line number and left out; all other
 records are exported.
 
+Question statistics:
+  --items       the operands are per-answer logs (tavelin-answers.csv, which
+                the program writes beside the results log when the teacher
+                has put an empty file of that name there). One row per
+                question of each bank version (told apart by the bank's
+                fingerprint): times asked, share right overall, per tier and
+                per class band, the discrimination index (point-biserial,
+                against the rest of the pupil's score), the mean time, the
+                wrong answers chosen most, and the flags "probably a wrong
+                answer key", "too easy" and "too hard" for a tier, and
+                "never asked". With --html, a web page with a chart of the
+                share right per question instead.
+  --questions FILE, --answer-list FILE
+                with --items: the bank's question file and answer list, for
+                the texts of the questions and answers, and for the
+                questions never asked.
+  --config INI  with --items: the bank named by this tavelin.ini.
+
 Some spreadsheet programs take the class bands 6-7, 8-9 and 10-11 for dates
 when they open a CSV file directly; import the file instead and mark the
 class column as text.
@@ -166,12 +188,60 @@ void Export(ResultsLogReader &log, TableWriter &table, const ExportOptions &opti
     table.Flush();
 }
 
+int RunItemsCommand(const CommandLine &line, std::ostream &out, std::ostream &err)
+{
+    for (std::string_view other : {"--summary", "--grades", "--by-class", "--no-protect"}) {
+        if (line.Has(other))
+            throw ToolError("--items makes its own table: leave out " + std::string(other),
+                            ErrorKind::Usage);
+    }
+    ItemsOptions options;
+    options.logs = line.operands();
+    options.questionFile = line.Value("--questions");
+    options.answerList = line.Value("--answer-list");
+    options.configuration = line.Value("--config");
+    if (options.questionFile.has_value() != options.answerList.has_value())
+        throw ToolError("--questions and --answer-list go together", ErrorKind::Usage);
+    if (options.configuration && options.questionFile)
+        throw ToolError("choose one of --config and --questions/--answer-list", ErrorKind::Usage);
+    options.html = line.Has("--html");
+    if (options.html) {
+        for (std::string_view table :
+             {"--csv", "--tsv", "--separator", "--no-bom", "--decimal-comma", "--decimal-point"}) {
+            if (line.Has(table))
+                throw ToolError("--html makes a page, not a table: leave out " + std::string(table),
+                                ErrorKind::Usage);
+        }
+        const std::string title = line.Value("--title").value_or("");
+        if (title.find_first_not_of(" \t") != std::string::npos)
+            options.title = title;
+    } else if (line.Has("--title")) {
+        throw ToolError("--title goes with --html", ErrorKind::Usage);
+    }
+    if (line.Has("--csv") && line.Has("--tsv"))
+        throw ToolError("choose one of --csv and --tsv", ErrorKind::Usage);
+    options.format = line.Has("--tsv") ? TableFormat::Tsv : TableFormat::Csv;
+    if (const auto separator = line.Value("--separator")) {
+        if (*separator == ";")
+            options.format = TableFormat::CsvSemicolon;
+        else if (*separator != "," || line.Has("--tsv"))
+            throw ToolError("--separator takes ';' or ',' and goes with CSV", ErrorKind::Usage);
+    }
+    options.mark = line.Has("--decimal-comma")                   ? DecimalMark::Comma
+                   : line.Has("--decimal-point")                 ? DecimalMark::Point
+                   : options.format == TableFormat::CsvSemicolon ? DecimalMark::Comma
+                                                                 : DecimalMark::Point;
+    options.bom = line.Has("--no-bom") ? ByteOrderMark::Omit : ByteOrderMark::Write;
+    options.output = line.Value("-o");
+    return RunItems(options, out, err);
+}
+
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
 {
-    const CommandLine line(args, {"-o", "--separator", "--title"},
-                           {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom",
-                            "--no-protect", "--grades", "--by-class", "--html", "--decimal-comma",
-                            "--decimal-point"});
+    const CommandLine line(
+        args, {"-o", "--separator", "--title", "--questions", "--answer-list", "--config"},
+        {"-h", "--help", "--version", "--csv", "--tsv", "--summary", "--no-bom", "--no-protect",
+         "--grades", "--by-class", "--html", "--decimal-comma", "--decimal-point", "--items"});
     if (line.Has("--version")) {
         out << "tavelin-results " << TAVELIN_VERSION << "\n";
         return static_cast<int>(ExitCode::Fine);
@@ -179,6 +249,12 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     if (line.Has("--help") || line.Has("-h")) {
         out << kHelp;
         return static_cast<int>(ExitCode::Fine);
+    }
+    if (line.Has("--items"))
+        return RunItemsCommand(line, out, err);
+    for (std::string_view bankOption : {"--questions", "--answer-list", "--config"}) {
+        if (line.Has(bankOption))
+            throw ToolError(std::string(bankOption) + " goes with --items", ErrorKind::Usage);
     }
     if (line.Has("--html")) {
         for (std::string_view table :

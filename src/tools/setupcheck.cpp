@@ -1,5 +1,6 @@
 #include "setupcheck.h"
 
+#include "answerslog.h"
 #include "bankchecker.h"
 #include "configurationfile.h"
 #include "cp1251.h"
@@ -324,6 +325,8 @@ private:
     bool CheckReadable(std::optional<std::size_t> where, const std::string &what,
                        std::string_view cp1251);
     void CheckResultsLog(std::optional<std::size_t> where, std::string_view cp1251);
+    // Whether the per-answer log beside the results log is switched on, and can take a line.
+    void CheckAnswersLog(std::optional<std::size_t> where, std::string_view resultsLog);
     // A note (no problem) when the results log lies on a network file system, with its needs.
     void NoteNetworkFileSystem(std::optional<std::size_t> where, std::string_view cp1251);
     void CheckBank(const Configuration &read, bool filesReadable);
@@ -515,6 +518,30 @@ void SetupChecker::NoteNetworkFileSystem(std::optional<std::size_t> where, std::
                         std::string(share->needs));
 }
 
+void SetupChecker::CheckAnswersLog(std::optional<std::size_t> where, std::string_view resultsLog)
+{
+    if (resultsLog.empty())
+        return;
+    const std::string path = AnswersLogBeside(Resolved(resultsLog));
+    const std::string shown = "per-answer log \"" + path + "\"";
+    if (!AnswersLogSwitchedOn(path)) {
+        Fine(where, std::string("per-answer log is off (no file \"") + kAnswersLogFile +
+                        "\" beside the results log; create it, empty, to switch it on)");
+        return;
+    }
+    // Asked exactly as the program asks at "Начать"; nothing is written.
+    try {
+        tavelin::CheckAnswersLog(path);
+    } catch (const FileError &error) {
+        Problem(where, shown + " is on but cannot be appended to (" + FailureReason(error) +
+                           "); the program says \"" + error.message() +
+                           "\" at \"Начать\". Make it a regular file every pupil may read "
+                           "and write, or remove it to switch the log off");
+        return;
+    }
+    Fine(where, shown + " is on and can be appended to");
+}
+
 void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)
 {
     if (!filesReadable) {
@@ -606,7 +633,8 @@ void SetupChecker::CheckGiveaways(const Configuration &read)
     std::vector<std::pair<dev_t, ino_t>> used;
     for (const std::string &name :
          {m_ini, Resolved(read.QuestionFile), Resolved(read.AnswerListFile),
-          Resolved(read.ResultFile), Resolved(read.AnimationFile), Resolved(read.PictureFile)}) {
+          Resolved(read.ResultFile), AnswersLogBeside(Resolved(read.ResultFile)),
+          Resolved(read.AnimationFile), Resolved(read.PictureFile)}) {
         struct stat info {};
         if (::stat(name.c_str(), &info) == 0)
             used.emplace_back(info.st_dev, info.st_ino);
@@ -779,8 +807,10 @@ ExitCode SetupChecker::Run()
     }
     CheckBlanksAroundNames(read);
     const bool bankReadable = CheckBankFiles(read);
-    if (!HasNul(m_lineOf[2], "results log", read.ResultFile))
+    if (!HasNul(m_lineOf[2], "results log", read.ResultFile)) {
         CheckResultsLog(m_lineOf[2], read.ResultFile);
+        CheckAnswersLog(m_lineOf[2], read.ResultFile);
+    }
     CheckQuestionCount(read.QuestionCount);
     CheckPicture(m_lineOf[4], "animation", read.AnimationFile, true);
     CheckPicture(m_lineOf[5], "background picture", read.PictureFile, false);

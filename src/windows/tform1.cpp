@@ -225,6 +225,15 @@ void TForm1::RunTest()
     // A log that could not take the record is found out before the pupil spends the lesson.
     CheckResultsLog(FileSystemPath(m_values.ResultFile));
     TTest &test = *m_values.Test;
+    // The per-answer log, where the teacher has switched it on, is asked the same; the answers'
+    // times are read only then.
+    const std::string answersLog = AnswersLogBeside(FileSystemPath(m_values.ResultFile));
+    m_answersOn = AnswersLogSwitchedOn(answersLog);
+    if (m_answersOn) {
+        CheckAnswersLog(answersLog);
+        (void)test.fingerprint();
+    }
+    test.SetAnswerClock(m_answersOn ? &m_services.clock : nullptr);
     test.BeginTest(m_ui->ComboBox1->currentIndex() + 1, m_values.QuestionCount);
     {
         // Destroyed when the test window closes, and also when its display ends in an error.
@@ -248,8 +257,20 @@ void TForm1::RunTest()
     } catch (...) {
         recordError = std::current_exception();
     }
+    std::exception_ptr answersError;
+    if (m_answersOn) {
+        try {
+            PrintAnswers();
+        } catch (...) {
+            answersError = std::current_exception();
+        }
+    }
     m_services.boxes.Show(this, MessageKind::Information,
                           QStringLiteral("Ваш результат: ") + QString::number(m_values.LastScore));
+    if (recordError && answersError)
+        m_services.errors.Show(this, recordError);
+    if (answersError)
+        std::rethrow_exception(answersError);
     if (recordError)
         std::rethrow_exception(recordError);
 }
@@ -272,11 +293,26 @@ ResultRecord TForm1::CurrentEntry() const
 
 void TForm1::PrintResult()
 {
+    m_lastRecord.reset();
     const ResultRecord entry = CurrentEntry();
     BusyNote busy(this, QStringLiteral("Журнал результатов занят другим компьютером, ждём..."));
-    WriteResultRecord(
-        FileSystemPath(m_values.ResultFile), m_services.pendingResults, entry, m_services.clock,
+    m_lastRecord = StampResultRecord(entry, m_services.clock);
+    WriteStampedResultRecord(
+        FileSystemPath(m_values.ResultFile), m_services.pendingResults, *m_lastRecord,
         [&busy] { busy.Wait(); }, m_services.resultsLogLockWait);
+}
+
+void TForm1::PrintAnswers()
+{
+    if (!m_lastRecord || !m_values.Test)
+        return;
+    const TTest &test = *m_values.Test;
+    const std::string line = AnswersLogLine(*m_lastRecord, test.fingerprint(), test.asked());
+    BusyNote busy(this, QStringLiteral("Файл ответов занят другим компьютером, ждём..."));
+    WriteAnswersLine(
+        AnswersLogBeside(FileSystemPath(m_values.ResultFile)),
+        PendingAnswersBeside(m_services.pendingResults), line, [&busy] { busy.Wait(); },
+        m_services.resultsLogLockWait);
 }
 
 } // namespace tavelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answerslog.h"
 #include "programvalues.h"
 #include "resultrecord.h"
 #include "shellservices.h"
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Form1;
@@ -38,6 +40,10 @@ public:
     // wait in the pending file; keeps it there when the log cannot take it (WriteResultRecord).
     void PrintResult();
 
+    // Appends the line of the test just ended, dated as its record, to the per-answer log beside
+    // the results log, where the teacher has switched it on (WriteAnswersLine).
+    void PrintAnswers();
+
     // Whether a test window is open over this one: the window is then out of reach.
     bool testRunning() const { return m_test != nullptr; }
 
@@ -67,6 +73,8 @@ private:
     FieldNote *m_note = nullptr; // a child of the window
     QPointer<QWidget> m_test;    // the running test's window
     bool m_centredByFrame = false;
+    bool m_answersOn = false;                 // the per-answer log, as found at "Начать"
+    std::optional<ResultRecord> m_lastRecord; // the record of the last test, dated
 };
 
 } // namespace tavelin

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -76,6 +80,46 @@ TEST(SetupCheck, AGoodRoomPasses)
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
     // Nothing was written to the log.
     EXPECT_EQ(room.dir.Read("log.txt"), "");
+}
+
+TEST(SetupCheck, SaysWhetherThePerAnswerLogIsOnAndCanTakeALine)
+{
+    Room room;
+    const std::string where = room.ini + ", line 3: ";
+    const std::string log = room.dir.File("tavelin-answers.csv");
+    const struct {
+        const char *setting;
+        std::function<void()> make;
+        int code;
+        std::string says;
+    } rows[] = {
+        {"off", [] {}, 0,
+         "per-answer log is off (no file \"tavelin-answers.csv\" beside the results log; "
+         "create it, empty, to switch it on)"},
+        {"on", [&] { room.dir.Write("tavelin-answers.csv", ""); }, 0,
+         "per-answer log \"" + log + "\" is on and can be appended to"},
+        {"a folder", [&] { std::filesystem::create_directory(log); }, 1,
+         "per-answer log \"" + log +
+             "\" is on but cannot be appended to (it is a folder); the program says \"File "
+             "access denied\" at \"Начать\". Make it a regular file every pupil may read and "
+             "write, or remove it to switch the log off"},
+    };
+    for (const auto &row : rows) {
+        std::filesystem::remove_all(log);
+        row.make();
+        const ToolRun run = room.Check(Room::Ini());
+        EXPECT_EQ(run.code, row.code) << row.setting << "\n" << run.out;
+        EXPECT_NE(run.out.find(where + row.says + "\n"), std::string::npos) << row.setting << "\n"
+                                                                            << run.out;
+    }
+    // Its own file is not taken for a giveaway, whatever it holds (here a plain answer key).
+    std::filesystem::remove_all(log);
+    room.dir.Write("tavelin-answers.csv", "1\t2\r\n2\t5\r\n3\t1\r\n");
+    ::chmod(log.c_str(), 0666);
+    EXPECT_NE(room.Check(Room::Ini()).out.find("recorded.\n"), std::string::npos);
+    room.dir.Write("key.csv", "1\t2\r\n2\t5\r\n3\t1\r\n");
+    ::chmod(room.dir.File("key.csv").c_str(), 0666);
+    EXPECT_NE(room.Check(Room::Ini()).out.find("But 1 warning"), std::string::npos);
 }
 
 // The mistakes teachers make in the configuration file, each with the exact bytes and what the

@@ -298,6 +298,11 @@ private slots:
     void logLostDuringATest();
     void pendingFileOfTheUser();
     void busyLog();
+
+    void answersLogLine();
+    void answersLogOfATestClosedEarly();
+    void answersLogCheckedAtStart();
+    void answersLogLostDuringATest();
 };
 
 void TForm1Test::initTestCase()
@@ -1368,6 +1373,116 @@ void TForm1Test::busyLog()
     QCOMPARE(shell.PendingRecords(), encoder(Record("Иванов", "6-7", "5", 5, 5)));
     QCOMPARE(shell.Log(), QByteArray());
     ::close(other);
+}
+
+// The per-answer log switched on by its file beside the results log: one line after the record,
+// dated as the record, with each question's place, tier, answer and time; the record itself is
+// the one written with the log off.
+void TForm1Test::answersLogLine()
+{
+    Shell shell;
+    shell.dir.Write("tavelin-answers.csv", "");
+    constexpr std::time_t t = kTestTime;
+    // Each question: the clock when it is shown, then when it is answered; then the record's
+    // date and time.
+    shell.clock = ScriptedClock{t - 53, t - 41, t - 41, t - 33, t - 33, t - 32,
+                                t - 32, t - 3,  t - 3,  t,      t,      t};
+    shell.Start();
+    shell.Fill(QStringLiteral("Сидорова"), 1, QStringLiteral("11;Б"));
+    // 8-9: tier 1 from section 1, tier 2 from sections 2 to 5; the scripted draws take places
+    // 1, 2, ... of tier 1 and 6, 7, ... of tier 2 (sections 2 to 5 in a row). Question q has
+    // the answer q % 7 + 1; a wrong answer is the next one.
+    shell.Press({true, false, true, true, false});
+    QCOMPARE(FromWin1251(shell.Log()), Record("Сидорова", "8-9", "11;Б", 5, 4));
+    const QByteArray expected =
+        "1;11/14/23;23:59:59;\xD0\xA1\xD0\xB8\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB0;8-9;"
+        "\"11;\xD0\x91\";5;4;" +
+        QByteArray::fromStdString(shell.values.Test->fingerprint()) +
+        ";5;1.1 t1 a1 + 12s;2.6 t2 a5 - 8s;1.2 t1 a2 + 1s;2.7 t2 a5 + 29s;2.8 t2 a7 - 3s\r\n";
+    QCOMPARE(QByteArray::fromStdString(shell.dir.Read("tavelin-answers.csv")),
+             QByteArray::fromStdString(AnswersLogHead()) + expected);
+    QCOMPARE(shell.clock.reads(), 12);
+    QCOMPARE(shell.Texts(), (std::vector<QString>{kTestOver, "Ваш результат: 4"}));
+
+    // Off: no file is made, and the clock is read for the record alone.
+    Shell off;
+    off.Start();
+    off.Fill(QStringLiteral("Сидорова"), 1, QStringLiteral("11;Б"));
+    off.Press({true, false, true, true, false});
+    QCOMPARE(off.Log(), shell.Log());
+    QCOMPARE(off.clock.reads(), 2);
+    QVERIFY(!QFile::exists(QString::fromStdString(off.dir.File("tavelin-answers.csv"))));
+    QVERIFY(
+        !QFile::exists(QString::fromStdString(off.dir.File("data/tavelin/pending-answers.log"))));
+}
+
+void TForm1Test::answersLogOfATestClosedEarly()
+{
+    Shell shell;
+    shell.dir.Write("tavelin-answers.csv", "earlier line\r\n");
+    shell.Start();
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
+    shell.Press({true, true});
+    QCOMPARE(
+        QByteArray::fromStdString(shell.dir.Read("tavelin-answers.csv")),
+        "earlier "
+        "line\r\n1;11/14/23;23:59:59;\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2;6-7;5;5;2;" +
+            QByteArray::fromStdString(shell.values.Test->fingerprint()) +
+            ";2;1.1 t1 a1 + 0s;1.2 t1 a2 + 0s\r\n");
+}
+
+void TForm1Test::answersLogCheckedAtStart()
+{
+    // Switched on by a folder of its name: refused at "Начать" as a results log would be.
+    Shell shell;
+    QDir(QString::fromStdString(shell.dir.path())).mkdir("tavelin-answers.csv");
+    shell.Start();
+    shell.Fill(QStringLiteral("Иванов"), 1, QStringLiteral("5"));
+    const Seen seen = shell.Press({true, true, true, true, true});
+    QVERIFY(!seen.window);
+    QCOMPARE(shell.Texts(),
+             std::vector<QString>{"File access denied.\n" + Shell::Where("tavelin-answers.csv")});
+    QCOMPARE(shell.Log(), QByteArray());
+}
+
+void TForm1Test::answersLogLostDuringATest()
+{
+    // The log goes between "Начать" and the end: the record is written, the line kept in the
+    // user's pending file and written first at the next test whose line the log takes.
+    Shell shell;
+    shell.dir.Write("tavelin-answers.csv", "");
+    shell.boxes.whileShown = [&](const ShownBox &box) {
+        if (box.text == kTestOver)
+            std::filesystem::remove(shell.dir.File("tavelin-answers.csv"));
+    };
+    shell.Start();
+    shell.Fill(QStringLiteral("Иванов"), 0, QStringLiteral("5"));
+    shell.Press({true, true, true, true, true});
+    const std::string pending = shell.dir.File("data/tavelin/pending-answers.log");
+    QCOMPARE(
+        shell.Texts(),
+        (std::vector<QString>{kTestOver, "Ваш результат: 5",
+                              "File not found.\n" + Shell::Where("tavelin-answers.csv") +
+                                  "\nФайл ответов не принял ответы этого теста (результат записан "
+                                  "отдельно).\nОтветы сохранены в файле " +
+                                  QString::fromStdString(pending)}));
+    QCOMPARE(FromWin1251(shell.Log()), Record("Иванов", "6-7", "5", 5, 5));
+    const QByteArray kept =
+        QByteArray::fromStdString(shell.dir.Read("data/tavelin/pending-answers.log"));
+    QVERIFY(kept.startsWith("1;11/14/23;23:59:59;"));
+    QVERIFY(!QFile::exists(QString::fromStdString(shell.Pending())));
+
+    shell.boxes.whileShown = {};
+    shell.dir.Write("tavelin-answers.csv", "");
+    shell.Press({true, true, true, true, true});
+    // The kept line first, then this test's (the draws go on, so its questions differ).
+    const QByteArray log = QByteArray::fromStdString(shell.dir.Read("tavelin-answers.csv"));
+    const QByteArray before = QByteArray::fromStdString(AnswersLogHead()) + kept;
+    QVERIFY(log.startsWith(before));
+    QVERIFY(log.mid(before.size()).startsWith("1;11/14/23;23:59:59;"));
+    QCOMPARE(log.count("\r\n"), 3);
+    QCOMPARE(QByteArray::fromStdString(shell.dir.Read("data/tavelin/pending-answers.log")),
+             QByteArray());
 }
 
 QTEST_MAIN(TForm1Test)
