@@ -539,7 +539,11 @@ void SetupChecker::CheckAnswersLog(std::optional<std::size_t> where, std::string
                            "and write, or remove it to switch the log off");
         return;
     }
-    Fine(where, shown + " is on and can be appended to");
+    // The program must read it to append (its end mark), so every pupil may read it too, and
+    // with it which answers were right: said every time, not counted as a warning, since the
+    // log cannot be on otherwise.
+    Fine(where, shown + " is on and can be appended to; every pupil can read it, and in it which "
+                        "answers were right: after each lesson keep a copy elsewhere and empty it");
 }
 
 void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)

@@ -97,7 +97,9 @@ TEST(SetupCheck, SaysWhetherThePerAnswerLogIsOnAndCanTakeALine)
          "per-answer log is off (no file \"tavelin-answers.csv\" beside the results log; "
          "create it, empty, to switch it on)"},
         {"on", [&] { room.dir.Write("tavelin-answers.csv", ""); }, 0,
-         "per-answer log \"" + log + "\" is on and can be appended to"},
+         "per-answer log \"" + log +
+             "\" is on and can be appended to; every pupil can read it, and in it which answers "
+             "were right: after each lesson keep a copy elsewhere and empty it"},
         {"a folder", [&] { std::filesystem::create_directory(log); }, 1,
          "per-answer log \"" + log +
              "\" is on but cannot be appended to (it is a folder); the program says \"File "
