@@ -414,9 +414,22 @@ int RunBankTool(const std::vector<std::string> &args, std::ostream &out, std::os
             err << "Try: tavelin-bank --help\n";
         return static_cast<int>(ExitCode::Unusable);
     } catch (const std::exception &error) {
-        err << "tavelin-bank: " << error.what() << "\n";
+        err << "tavelin-bank: " << DescribeError(error) << "\n";
         return static_cast<int>(ExitCode::Unusable);
     }
+}
+
+const i18n::HelpDocument &BankHelp()
+{
+    // Until the help is written as a document: the whole text as one block.
+    static const std::string text = std::string(kHelp);
+    static const i18n::HelpDocument document{
+        .program = "tavelin-bank",
+        .summary = "build, read back and check Tavelin's question banks",
+        .usage = {},
+        .sections = {{nullptr, {{nullptr, text.c_str()}}}},
+    };
+    return document;
 }
 
 } // namespace tavelin::tools

@@ -1,6 +1,7 @@
 #include "fileio.h"
 
 #include "toolerror.h"
+#include "translation.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 namespace tavelin::tools {
+
+using i18n::N_;
+
 namespace {
 
 std::string Mebibytes(std::uint64_t bytes)
@@ -64,6 +68,26 @@ std::string NotAFile(FileKind kind)
 std::string FailureReason(const FileError &error)
 {
     return error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError());
+}
+
+std::string DescribeError(const std::exception &error)
+{
+    // The run-time's messages, for the catalogue; the engine keeps them in English, as the
+    // pupil's program shows them.
+    static constexpr const char *kRunTimeMessages[] = {
+        N_("File not found"),        N_("Invalid filename"),        N_("Too many open files"),
+        N_("File access denied"),    N_("Read beyond end of file"), N_("Disk full"),
+        N_("Invalid numeric input"),
+    };
+    static_cast<void>(kRunTimeMessages);
+    const auto *inOut = dynamic_cast<const InOutError *>(&error);
+    if (!inOut)
+        return error.what();
+    const std::string what = error.what();
+    const std::string message = inOut->message();
+    if (!what.starts_with(message))
+        return what;
+    return i18n::Tr(message.c_str()) + what.substr(message.size());
 }
 
 std::string SystemReason(int errnum)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -32,6 +33,10 @@ std::string NotAFile(FileKind kind);
 // Why a file could not be opened or read: what it is when it is no regular file, otherwise the
 // system's reason.
 std::string FailureReason(const FileError &error);
+
+// An error of the engine or of a tool for the teacher, in the reader's language: the run-time's
+// message ("File not found") translated, the file and any further line kept.
+std::string DescribeError(const std::exception &error);
 
 // The reason for a failed system call, as the system words it.
 std::string SystemReason(int errnum);

@@ -346,9 +346,22 @@ int RunResultsTool(const std::vector<std::string> &args, std::ostream &out, std:
             err << "Try: tavelin-results --help\n";
         return static_cast<int>(ExitCode::Unusable);
     } catch (const std::exception &error) {
-        err << "tavelin-results: " << error.what() << "\n";
+        err << "tavelin-results: " << DescribeError(error) << "\n";
         return static_cast<int>(ExitCode::Unusable);
     }
+}
+
+const i18n::HelpDocument &ResultsHelp()
+{
+    // Until the help is written as a document: the whole text as one block.
+    static const std::string text = std::string(kHelp);
+    static const i18n::HelpDocument document{
+        .program = "tavelin-results",
+        .summary = "Tavelin's results log as a table, a summary or a page",
+        .usage = {},
+        .sections = {{nullptr, {{nullptr, text.c_str()}}}},
+    };
+    return document;
 }
 
 } // namespace tavelin::tools

@@ -1,0 +1,96 @@
+#include "translation.h"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+namespace tavelin::i18n {
+namespace {
+
+// The language a locale name such as "ru_RU.UTF-8" or "ru_RU@euro" asks for: "ru_RU".
+std::string LanguageOf(const char *locale)
+{
+    std::string name = locale ? locale : "";
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name == "C" || name == "POSIX")
+        return {};
+    return name;
+}
+
+// The first of the variables that set the messages' locale, as POSIX orders them.
+const char *MessagesLocaleVariable()
+{
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char *value = std::getenv(variable);
+        if (value && *value)
+            return value;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void StartTranslations()
+{
+    // Not LC_ALL: a Russian LC_NUMERIC would write 8,5 where the tables ask for 8.5.
+    std::setlocale(LC_CTYPE, "");
+    if (!std::setlocale(LC_MESSAGES, "")) {
+        // The locale the environment names is not generated on this system. The C locale with
+        // UTF-8 is always there, and there the catalogues still follow LANGUAGE: name the
+        // language the environment asked for, unless LANGUAGE already does.
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+        const char *language = std::getenv("LANGUAGE");
+        const std::string wanted = LanguageOf(MessagesLocaleVariable());
+        if ((!language || !*language) && !wanted.empty())
+            setenv("LANGUAGE", wanted.c_str(), 1);
+    }
+    const char *folder = std::getenv(kLocaleFolderVariable);
+    bindtextdomain(kDomain, folder && *folder ? folder : TAVELIN_LOCALEDIR);
+    bind_textdomain_codeset(kDomain, "UTF-8");
+    textdomain(kDomain);
+}
+
+const char *Tr(const char *text)
+{
+    return dgettext(kDomain, text);
+}
+
+std::string Trn(const char *one, const char *many, unsigned long long n)
+{
+    const std::string form = dngettext(kDomain, one, many, static_cast<unsigned long>(n));
+    const std::string number = std::to_string(n);
+    std::string out;
+    out.reserve(form.size() + number.size());
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == '%' && i + 1 < form.size() && form[i + 1] == 'n') {
+            out += number;
+            ++i;
+        } else {
+            out += form[i];
+        }
+    }
+    return out;
+}
+
+std::string FormatArgs(std::string_view text, std::initializer_list<FormatArg> args)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '%' && next >= '1' && next <= '9') {
+            const std::size_t index = static_cast<std::size_t>(next - '1');
+            if (index < args.size()) {
+                out += (args.begin() + index)->text();
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace tavelin::i18n
