@@ -30,12 +30,12 @@ function(tavelin_add_test name)
     if(arg_GTEST)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
         if(environment)
-            list(JOIN environment "\\;" environment) # kept whole through the discovery script
-            gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                PROPERTIES TIMEOUT ${arg_TIMEOUT} ENVIRONMENT "${environment}")
-        else()
-            gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${arg_TIMEOUT})
+            # Through `cmake -E env`, for the listing and for every case: the discovered tests'
+            # ENVIRONMENT property would keep only the first of several variables.
+            set_target_properties(${name} PROPERTIES
+                CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
         endif()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${arg_TIMEOUT})
     else()
         add_test(NAME ${name} COMMAND ${name} ${arg_ARGS})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} ENVIRONMENT "${environment}")

@@ -1,6 +1,6 @@
 #include "helpdocument.h"
 #include "translation.h"
-#include "translationtesting.h"
+#include "languagescope.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ HelpDocument Sample()
 
 class HelpDocumentTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { StartInRussian(); }
+    static void SetUpTestSuite() { UseLanguage("ru", TEST_LOCALEDIR); }
 };
 
 TEST_F(HelpDocumentTest, HelpIsFilledAndTranslated)

@@ -1,5 +1,5 @@
 #include "translation.h"
-#include "translationtesting.h"
+#include "languagescope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 class Translation : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { StartInRussian(); }
+    static void SetUpTestSuite() { UseLanguage("ru", TEST_LOCALEDIR); }
 };
 
 TEST_F(Translation, RussianPluralFormsFollowTheNumber)
