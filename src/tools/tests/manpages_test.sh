@@ -32,6 +32,12 @@ commands_in() {
     grep -oE "^ *$tool [a-z][a-z-]*" | sed -E "s/^ *$tool //" | sort -u
 }
 
+# The usage lines of --help: from "Usage:" to the first empty line (examples further on also
+# begin with the tool's name).
+usage_of() {
+    sed -n '/^Usage:$/,/^$/p'
+}
+
 # The man page's SYNOPSIS section, and the tags of its COMMANDS section (the line after .TP).
 man_section() {
     sed -e '/^\.\\"/d' -e 's/\\-/-/g' "$1" | awk -v want="$2" '
@@ -86,7 +92,7 @@ check_tool() {
     done
 
     local help_commands synopsis_commands tagged_commands command
-    help_commands=$(printf '%s\n' "$help" | commands_in "$tool")
+    help_commands=$(printf '%s\n' "$help" | usage_of | commands_in "$tool")
     synopsis_commands=$(man_section "$page" SYNOPSIS | commands_in "$tool")
     tagged_commands=$(man_command_tags "$page")
     for command in $(missing "$help_commands" "$synopsis_commands"); do
@@ -103,7 +109,7 @@ check_tool() {
 check_tool tavelin-bank "$bank"
 check_tool tavelin-results "$results"
 # tavelin-bank has commands; finding none means the usage lines are no longer read right.
-if [ -z "$("$bank" --help | commands_in tavelin-bank)" ]; then
+if [ -z "$("$bank" --help | usage_of | commands_in tavelin-bank)" ]; then
     fail "found no command in 'tavelin-bank --help'"
 fi
 
