@@ -375,8 +375,8 @@ const i18n::HelpDocument &ResultsHelp()
                 {N_("The results log"),
                  {{nullptr,
                    N_("The log is read as Windows-1251, up to an end-of-file mark (byte 26) if "
-                      "it has one. It must be a regular file (not a device or a FIFO) of at most "
-                      "256 MiB.\n\n"
+                      "it has one. It must be a regular file of at most 256 MiB (not a device or "
+                      "a FIFO).\n\n"
                       "A log that an editor saved again in UTF-8 is recognised and read as such, "
                       "with a note: the program goes on appending Windows-1251 to it, so save it "
                       "back as Windows-1251. Each line is judged on its own, so a log that holds "
