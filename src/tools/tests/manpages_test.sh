@@ -35,12 +35,12 @@ commands_in() {
 # The man page's SYNOPSIS section, and the tags of its COMMANDS section (the line after .TP).
 man_section() {
     sed -e '/^\.\\"/d' -e 's/\\-/-/g' "$1" | awk -v want="$2" '
-        /^\.SH / { on = ($2 == want); next }
+        /^\.SH / { heading = $2; gsub(/"/, "", heading); on = (heading == want); next }
         on' | sed -e 's/\\f[BIRP]//g' -e 's/^\.[A-Za-z]* *//' -e 's/"//g'
 }
 man_command_tags() {
     sed -e '/^\.\\"/d' -e 's/\\-/-/g' "$1" | awk '
-        /^\.SH / { on = ($2 == "COMMANDS"); next }
+        /^\.SH / { heading = $2; gsub(/"/, "", heading); on = (heading == "COMMANDS"); next }
         on && tag { print; tag = 0; next }
         on && /^\.TP/ { tag = 1 }' |
         sed -e 's/\\f[BIRP]//g' -e 's/^\.[A-Za-z]* *//' -e 's/"//g' | awk '{ print $1 }' | sort -u
