@@ -208,6 +208,8 @@ std::string RenderManualPage(const HelpDocument &document, std::string_view vers
                              std::string_view date)
 {
     std::ostringstream out;
+    // The page is UTF-8 in every language; man and groff's preconv read this line.
+    out << ".\\\" -*- coding: UTF-8 -*-\n";
     out << ".TH " << Quoted(Upper(document.program)) << " 1 " << Quoted(date) << ' '
         << Quoted(std::string("Tavelin ") + std::string(version)) << ' '
         << Quoted(Tr("User Commands")) << '\n';

@@ -66,6 +66,7 @@ TEST_F(HelpDocumentTest, ManualPageEscapesWhatRoffWouldTakeAsRequests)
 {
     const std::string page = RenderManualPage(Sample(), "1.2.3", "2026-12-15");
     EXPECT_EQ(page,
+              ".\\\" -*- coding: UTF-8 -*-\n"
               ".TH \"TAVELIN\\-SAMPLE\" 1 \"2026\\-12\\-15\" \"Tavelin 1.2.3\" \"User Commands\"\n"
               ".SH \"ИМЯ\"\n"
               "tavelin\\-sample \\- программа для проверки\n"
