@@ -35,11 +35,8 @@ std::optional<LineStartAt> LineStart(std::string_view bytes, std::size_t line)
 {
     LineStartAt start;
     for (std::size_t at = 1; at < line; ++at) {
-        std::size_t end = start.offset;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' &&
-               bytes[end] != kEndMark)
-            ++end;
-        if (end == bytes.size() || bytes[end] == kEndMark)
+        const std::size_t end = FindLineEnd(bytes, start.offset);
+        if (end == std::string_view::npos || bytes[end] == kEndMark)
             return std::nullopt;
         start.crAtEnd = bytes[end] == '\r' && end + 1 == bytes.size();
         start.offset = end + 1 + (bytes[end] == '\r' && !start.crAtEnd && bytes[end + 1] == '\n');
@@ -202,6 +199,98 @@ void LogFollower::Restart(LogPoll &poll, std::string why)
     m_mixedNoted = false;
 }
 
+LogFollower::Settling LogFollower::ParseNew(std::string_view fresh, bool decode, bool textEnds)
+{
+    std::string &decoded = m_decoded;
+    decoded.clear();
+    if (decode) {
+        LogLineDecoder decoder = m_decoder;
+        decoder.Feed(fresh, LogLineDecoder::Ending::Last, &decoded);
+    }
+
+    // The parser reads the new bytes as if they were the whole log; its findings up to a point
+    // where it stands as at the start of a log are those of the whole log.
+    std::vector<Finding> &findings = m_findings;
+    findings.clear();
+    {
+        std::string_view text = decode ? std::string_view(decoded) : fresh;
+        ResultsLogParser parser(
+            [&text](char *into, std::size_t n) {
+                const std::size_t given = std::min(n, text.size());
+                std::memcpy(into, text.data(), given);
+                text.remove_prefix(given);
+                return given;
+            },
+            m_path, m_lines);
+        const auto note = [&findings](ResultsLogNote found) {
+            const std::size_t line = found.FirstLine;
+            findings.push_back({false, {}, std::move(found), line});
+        };
+        ResultRecord record;
+        std::size_t line = 0;
+        while (parser.Next(record, line, note))
+            findings.push_back({true, std::move(record), {}, line});
+    }
+
+    // The parser counts the lines of the whole log; LineStart those of the new bytes.
+    const auto lineStart = [&fresh, this](std::size_t line) {
+        return LineStart(fresh, line - m_lines);
+    };
+
+    // Where the parser stands as at a log's start: at the first line of a record (the stray
+    // lines before it noted whole), at the first of some stray lines (a damaged record before
+    // them ended), or after a whole record's line of dashes (its content settled by the first
+    // byte of its line end). Not where a record begins on the line of dashes of the one before
+    // (a log that lost a line end).
+    const std::size_t firstLine = m_lines + 1;
+    std::size_t settleLine = firstLine;
+    std::optional<std::size_t> afterLastRecord;
+    std::size_t dashesLine = 0; // of the last record, where a next one may begin
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding &found = findings[i];
+        const bool joined = dashesLine != 0 && found.line == dashesLine;
+        if (found.isRecord) {
+            if (!joined)
+                settleLine = std::max(settleLine, found.line);
+            dashesLine = found.line + 7;
+            const bool nextJoined = i + 1 < findings.size() && findings[i + 1].line == dashesLine;
+            afterLastRecord = nextJoined ? std::nullopt : std::optional(found.line + 8);
+        } else if ((found.note.kind == ResultsLogNote::Kind::DamagedRecord && !joined) ||
+                   found.note.kind == ResultsLogNote::Kind::StrayLines) {
+            settleLine = std::max(settleLine, found.line);
+        }
+    }
+    std::optional<LineStartAt> settleAt;
+    if (afterLastRecord && *afterLastRecord > settleLine) {
+        settleAt = lineStart(*afterLastRecord);
+        if (settleAt)
+            settleLine = *afterLastRecord;
+    }
+    if (!settleAt)
+        settleAt = lineStart(settleLine);
+    Settling settling;
+    // Stray lines longer than a poll reads are noted in parts rather than read again and
+    // again, whole, at every poll.
+    if (settleLine == firstLine && !textEnds && !findings.empty() && !findings.back().isRecord &&
+        findings.back().note.kind == ResultsLogNote::Kind::StrayLines &&
+        findings.back().note.LastLine > findings.back().note.FirstLine) {
+        settleLine = findings.back().note.LastLine;
+        settleAt = lineStart(settleLine);
+        settling.strayCut = settleLine - 1;
+    }
+
+    settling.line = settleLine;
+    settling.settled = settleLine > firstLine && settleAt;
+    settling.decoder = m_decoder;
+    if (settling.settled) {
+        settling.offset = settleAt->offset;
+        settling.crAtEnd = settleAt->crAtEnd;
+        settling.decoder.Feed(fresh.substr(0, settling.offset), LogLineDecoder::Ending::AtLineStart,
+                              nullptr);
+    }
+    return settling;
+}
+
 LogFollower::Reading LogFollower::ReadNew(int fd, std::uint64_t size, LogPoll &poll)
 {
     if (size < m_offset) {
@@ -278,102 +367,36 @@ LogFollower::Reading LogFollower::ReadNew(int fd, std::uint64_t size, LogPoll &p
         }
 
         const std::string_view fresh = std::string_view(raw).substr(freshFrom);
+        const bool textEnds = atEnd || markJudged;
         // Each line in its own encoding once any line is UTF-8, as tavelin-results reads a
-        // whole log; the bytes as they are while none is (its byte order mark read as text).
-        LogLineDecoder judge = m_decoder;
-        judge.Feed(fresh, LogLineDecoder::Ending::Last, nullptr);
-        const bool decode = m_decodeFromStart || judge.EncodingsSoFar().anyUtf8();
-        if (decode && m_markReadAsText) {
-            // TRANSLATORS: %1 is the results log's file name.
-            Restart(poll, Format(Tr("Lines saved in UTF-8 were found in the results log %1 (an "
-                                    "editor saved it again?); it is read again from the start, "
-                                    "each line in its own encoding."),
-                                 m_path));
-            m_decodeFromStart = true;
-            return Reading::Restarted;
-        }
-        std::string &decoded = m_decoded;
-        decoded.clear();
-        if (decode) {
-            LogLineDecoder decoder = m_decoder;
-            decoder.Feed(fresh, LogLineDecoder::Ending::Last, &decoded);
-        }
-
-        // The parser reads the new bytes as if they were the whole log; its findings up to a
-        // point where it stands as at the start of a log are those of the whole log.
-        std::vector<Finding> &findings = m_findings;
-        findings.clear();
-        {
-            std::string_view text = decode ? std::string_view(decoded) : fresh;
-            ResultsLogParser parser(
-                [&text](char *into, std::size_t n) {
-                    const std::size_t given = std::min(n, text.size());
-                    std::memcpy(into, text.data(), given);
-                    text.remove_prefix(given);
-                    return given;
-                },
-                m_path, m_lines);
-            const auto note = [&findings](ResultsLogNote found) {
-                const std::size_t line = found.FirstLine;
-                findings.push_back({false, {}, std::move(found), line});
-            };
-            ResultRecord record;
-            std::size_t line = 0;
-            while (parser.Next(record, line, note))
-                findings.push_back({true, std::move(record), {}, line});
-        }
-
-        // The parser counts the lines of the whole log; LineStart those of the new bytes.
-        const auto lineStart = [&fresh, this](std::size_t line) {
-            return LineStart(fresh, line - m_lines);
-        };
-
-        // Where the parser stands as at a log's start: at the first line of a record (the
-        // stray lines before it noted whole), at the first of some stray lines (a damaged
-        // record before them ended), or after a whole record's line of dashes (its content
-        // settled by the first byte of its line end). Not where a record begins on the line of
-        // dashes of the one before (a log that lost a line end).
-        const std::size_t firstLine = m_lines + 1;
-        std::size_t settleLine = firstLine;
-        std::optional<std::size_t> afterLastRecord;
-        std::size_t dashesLine = 0; // of the last record, where a next one may begin
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            const Finding &found = findings[i];
-            const bool joined = dashesLine != 0 && found.line == dashesLine;
-            if (found.isRecord) {
-                if (!joined)
-                    settleLine = std::max(settleLine, found.line);
-                dashesLine = found.line + 7;
-                const bool nextJoined =
-                    i + 1 < findings.size() && findings[i + 1].line == dashesLine;
-                afterLastRecord = nextJoined ? std::nullopt : std::optional(found.line + 8);
-            } else if ((found.note.kind == ResultsLogNote::Kind::DamagedRecord && !joined) ||
-                       found.note.kind == ResultsLogNote::Kind::StrayLines) {
-                settleLine = std::max(settleLine, found.line);
+        // whole log; the bytes as they are while none is (a byte order mark read as text). The
+        // bytes are parsed as they are unless a line in UTF-8 is known already, and again,
+        // decoded, if one turns up among them.
+        bool decode = m_decodeFromStart || m_decoder.EncodingsSoFar().anyUtf8();
+        Settling settling = ParseNew(fresh, decode, textEnds);
+        if (!decode) {
+            LogLineDecoder rest = settling.decoder;
+            rest.Feed(fresh.substr(settling.settled ? settling.offset : 0),
+                      LogLineDecoder::Ending::Last, nullptr);
+            if (rest.EncodingsSoFar().anyUtf8()) {
+                if (m_markReadAsText) {
+                    // TRANSLATORS: %1 is the results log's file name.
+                    Restart(poll,
+                            Format(Tr("Lines saved in UTF-8 were found in the results log %1 (an "
+                                      "editor saved it again?); it is read again from the start, "
+                                      "each line in its own encoding."),
+                                   m_path));
+                    m_decodeFromStart = true;
+                    return Reading::Restarted;
+                }
+                decode = true;
+                settling = ParseNew(fresh, decode, textEnds);
             }
         }
-        std::optional<LineStartAt> settleAt;
-        if (afterLastRecord && *afterLastRecord > settleLine) {
-            settleAt = lineStart(*afterLastRecord);
-            if (settleAt)
-                settleLine = *afterLastRecord;
-        }
-        if (!settleAt)
-            settleAt = lineStart(settleLine);
-        // Stray lines longer than a poll reads are noted in parts rather than read again and
-        // again, whole, at every poll.
-        std::optional<std::size_t> strayCut;
-        if (settleLine == firstLine && !atEnd && !markJudged && !findings.empty() &&
-            !findings.back().isRecord &&
-            findings.back().note.kind == ResultsLogNote::Kind::StrayLines &&
-            findings.back().note.LastLine > findings.back().note.FirstLine) {
-            settleLine = findings.back().note.LastLine;
-            settleAt = lineStart(settleLine);
-            strayCut = settleLine - 1;
-        }
-
-        const bool settled = settleLine > firstLine && settleAt;
-        const bool textEnds = atEnd || markJudged;
+        std::vector<Finding> &findings = m_findings;
+        const bool settled = settling.settled;
+        const std::size_t settleLine = settling.line;
+        const std::size_t firstLine = m_lines + 1;
         if (!settled && !textEnds && !busy) {
             // Not one whole record in the stretch read: read on.
             want *= 2;
@@ -384,7 +407,12 @@ LogFollower::Reading LogFollower::ReadNew(int fd, std::uint64_t size, LogPoll &p
             poll.notes.push_back(NoteText(note));
         };
         if (settled) {
-            for (Finding &found : findings) {
+            // The sifter's table is large and looked at anywhere: ready it some records ahead.
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t i = 0; i < findings.size(); ++i) {
+                if (i + kAhead < findings.size() && findings[i + kAhead].isRecord)
+                    m_sifter.Prefetch(findings[i + kAhead].record);
+                Finding &found = findings[i];
                 if (found.line >= settleLine)
                     continue;
                 if (found.isRecord) {
@@ -393,18 +421,17 @@ LogFollower::Reading LogFollower::ReadNew(int fd, std::uint64_t size, LogPoll &p
                     continue;
                 }
                 ResultsLogNote note = std::move(found.note);
-                if (strayCut && note.kind == ResultsLogNote::Kind::StrayLines)
-                    note.LastLine = *strayCut;
+                if (settling.strayCut && note.kind == ResultsLogNote::Kind::StrayLines)
+                    note.LastLine = *settling.strayCut;
                 keep(note);
             }
             if (m_offset == 0)
                 m_markReadAsText = !decode && fresh.starts_with("\xEF\xBB\xBF");
-            m_decoder.Feed(fresh.substr(0, settleAt->offset), LogLineDecoder::Ending::AtLineStart,
-                           nullptr);
-            m_offset += settleAt->offset;
+            m_decoder = std::move(settling.decoder);
+            m_offset += settling.offset;
             m_lines = settleLine - 1;
-            m_crPending = settleAt->crAtEnd;
-            const std::size_t settledEnd = freshFrom + settleAt->offset;
+            m_crPending = settling.crAtEnd;
+            const std::size_t settledEnd = freshFrom + settling.offset;
             const std::size_t tailFrom = settledEnd - std::min(settledEnd, kTailBytes);
             m_tail.assign(raw, tailFrom, settledEnd - tailFrom);
         }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -93,7 +94,18 @@ private:
         std::size_t line = 0; // where it begins
     };
 
+    // How far the bytes read at a poll settle.
+    struct Settling {
+        bool settled = false;
+        std::size_t line = 0;   // the first line not settled
+        std::size_t offset = 0; // where it begins among the bytes
+        bool crAtEnd = false;   // the line end before it is a CR whose LF may still come
+        std::optional<std::size_t> strayCut; // stray lines noted up to here, the rest later
+        LogLineDecoder decoder;              // m_decoder fed the settled bytes
+    };
+
     std::optional<Stamp> StampOfPath(int &errnum) const;
+    Settling ParseNew(std::string_view fresh, bool decode, bool textEnds);
     Reading ReadNew(int fd, std::uint64_t size, LogPoll &poll);
     void Restart(LogPoll &poll, std::string why);
 

@@ -110,17 +110,6 @@ TextReader::Source LogSource(const std::string &path, LogEncodings &encodings)
     };
 }
 
-// Where the line from `from` ends: its CR, LF or byte 26; npos when it runs to the end.
-std::size_t LineEnd(std::string_view bytes, std::size_t from)
-{
-    for (std::size_t at = from; at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte <= 26 && (byte == '\r' || byte == '\n' || byte == 26))
-            return at;
-    }
-    return std::string_view::npos;
-}
-
 // Two hashes of a record at once, over its fields eight bytes at a time, each field with its
 // length, so that two records hash alike only where their eight lines are the same.
 class RecordHash {
@@ -191,7 +180,7 @@ void LogLineDecoder::Feed(std::string_view fresh, Ending ending, std::string *ou
             from = data.size();
             break;
         }
-        const std::size_t end = LineEnd(data, from);
+        const std::size_t end = FindLineEnd(data, from);
         if (end == std::string::npos) {
             const std::string_view rest = data.substr(from);
             if (!last && rest.size() < limits::kResultsLogChunkBytes)
@@ -337,6 +326,29 @@ std::string NoteText(const ResultsLogNote &note)
     return at + note.Detail;
 }
 
+std::size_t FindLineEnd(std::string_view bytes, std::size_t from)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    std::size_t at = from;
+    while (at < bytes.size()) {
+        // Eight bytes at a time past those that cannot end a line (all above 26)...
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, 8);
+            if (((word - kOnes * 27) & ~word & kHighBits) != 0)
+                break;
+        }
+        // ...then the eight with a byte below 27 one at a time.
+        for (const std::size_t stop = std::min(bytes.size(), at + 8); at < stop; ++at) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == '\r' || byte == '\n' || byte == 26)
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string EncodingNote(const LogEncodings &encodings)
 {
     if (!encodings.anyUtf8())
@@ -388,6 +400,12 @@ void RecordSifter::Grow()
     FreeLargeBlock(m_slots, m_capacity * sizeof(Seen));
     m_slots = slots;
     m_capacity = capacity;
+}
+
+void RecordSifter::Prefetch(const ResultRecord &record) const
+{
+    if (m_capacity != 0)
+        __builtin_prefetch(&m_slots[RecordHash(record).first() & (m_capacity - 1)]);
 }
 
 bool RecordSifter::Admit(const ResultRecord &record, std::size_t line,

@@ -35,6 +35,10 @@ struct LogEncodings {
 // Judges a whole log's bytes (up to an end-of-file mark) line by line.
 LogEncodings JudgeLogEncodings(std::string_view bytes);
 
+// Where the line of `bytes` from `from` on ends: at its CR, LF or byte 26 (the end of the text);
+// npos when it runs to the end of the bytes.
+std::size_t FindLineEnd(std::string_view bytes, std::size_t from);
+
 // Turns a log's bytes into Windows-1251 a line at a time, each line read in its own encoding,
 // and notes which lines were UTF-8. Lines end at CR LF, a lone CR or a lone LF, as the parser
 // ends them, so that the line numbers agree; a byte 26 ends the judging, as it ends the text.
@@ -95,6 +99,9 @@ public:
     RecordSifter(const RecordSifter &) = delete;
     RecordSifter &operator=(const RecordSifter &) = delete;
 
+    // Readies what Admit looks at for `record`: a caller with many records at hand lets the
+    // memory fetch it while the records before it are admitted.
+    void Prefetch(const ResultRecord &record) const;
     // Whether the record that begins on `line` counts; when not, `note` is told why.
     bool Admit(const ResultRecord &record, std::size_t line,
                const ResultsLogParser::NoteSink &note);

@@ -3,8 +3,10 @@
 // Measured with /usr/bin/time -v (docs/performance.md):
 //   logfollower_bench generate N LOG   writes a results log of N records as the program writes
 //                                      them (about 190 bytes each, names all different)
-//   logfollower_bench follow LOG       reads LOG through the follower, polling until nothing is
-//                                      left, and keeps every record as a window keeps its rows
+//   logfollower_bench follow LOG [--drop]   reads LOG through the follower, polling until
+//                                      nothing is left, and keeps every record as a window keeps
+//                                      its rows (--drop: counts them only, for what the follower
+//                                      itself costs)
 //   logfollower_bench idle LOG N       reads LOG, then polls the unchanged log N times
 #include "cp1251.h"
 #include "logfollower.h"
@@ -73,7 +75,8 @@ double CpuSeconds()
 
 // Reads the log to its end; returns the rows kept (in a deque, as a window's model would keep
 // them: no copy of every row while the list grows).
-std::deque<FollowedRecord> ReadAll(LogFollower &follower, std::size_t &polls, std::size_t &notes)
+std::deque<FollowedRecord> ReadAll(LogFollower &follower, std::size_t &polls, std::size_t &notes,
+                                   std::size_t &records, bool keep)
 {
     std::deque<FollowedRecord> rows;
     for (;;) {
@@ -84,8 +87,11 @@ std::deque<FollowedRecord> ReadAll(LogFollower &follower, std::size_t &polls, st
             std::fprintf(stderr, "%s\n", poll.problem->c_str());
             std::exit(1);
         }
-        for (FollowedRecord &record : poll.records)
-            rows.push_back(std::move(record));
+        records += poll.records.size();
+        if (keep) {
+            for (FollowedRecord &record : poll.records)
+                rows.push_back(std::move(record));
+        }
         if (!poll.more)
             return rows;
     }
@@ -98,16 +104,18 @@ int main(int argc, char **argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "generate" && argc == 4)
         return Generate(std::atoll(argv[2]), argv[3]);
-    if ((command == "follow" && argc == 3) || (command == "idle" && argc == 4)) {
+    const bool drop = command == "follow" && argc == 4 && std::string(argv[3]) == "--drop";
+    if ((command == "follow" && (argc == 3 || drop)) || (command == "idle" && argc == 4)) {
         LogFollower follower(argv[2]);
         std::size_t polls = 0;
         std::size_t notes = 0;
+        std::size_t records = 0;
         const auto began = std::chrono::steady_clock::now();
         const double cpuBegan = CpuSeconds();
-        const std::deque<FollowedRecord> rows = ReadAll(follower, polls, notes);
-        std::printf("read %zu records, %zu notes, in %zu polls: %.2f s (CPU %.2f s)\n", rows.size(),
-                    notes, polls, Seconds(std::chrono::steady_clock::now() - began),
-                    CpuSeconds() - cpuBegan);
+        const std::deque<FollowedRecord> rows = ReadAll(follower, polls, notes, records, !drop);
+        std::printf("read %zu records (%zu kept), %zu notes, in %zu polls: %.2f s (CPU %.2f s)\n",
+                    records, rows.size(), notes, polls,
+                    Seconds(std::chrono::steady_clock::now() - began), CpuSeconds() - cpuBegan);
         if (command == "idle") {
             const long long count = std::atoll(argv[3]);
             const auto idleBegan = std::chrono::steady_clock::now();
@@ -123,6 +131,7 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: logfollower_bench generate N LOG | follow LOG | idle LOG N\n");
+    std::fprintf(stderr,
+                 "usage: logfollower_bench generate N LOG | follow LOG [--drop] | idle LOG N\n");
     return 2;
 }
