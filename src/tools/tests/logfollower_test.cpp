@@ -338,6 +338,87 @@ TEST(LogFollower, NotesAndRecordsAreThoseOfTheResultsTool)
     }
 }
 
+// Logs put together at random from good, damaged and repeated records, stray and blank lines,
+// lines that lost their line end and line ends of every kind, appended a random piece at a time
+// (and read a small stretch at a time): the follower ends with what tavelin-results reads.
+TEST(LogFollower, RandomLogsEndAsTheResultsToolReadsThem)
+{
+    std::mt19937 random(424242);
+    const auto pick = [&random](std::size_t n) {
+        return static_cast<std::size_t>(random() % n);
+    };
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string log;
+        std::vector<std::string> written;
+        const std::string_view lineEnd = pick(4) == 0 ? "\n" : "\r\n";
+        for (std::size_t piece = 0, pieces = 1 + pick(12); piece < pieces; ++piece) {
+            std::string part;
+            switch (pick(9)) {
+            case 0:
+                part = Record({.name = "S" + std::to_string(piece)}, 1 + pick(8), lineEnd);
+                break;
+            case 1:
+                part = Cp("строка") + std::string(lineEnd) + "\t" + std::string(lineEnd);
+                break;
+            case 2:
+                part = std::string(lineEnd);
+                break;
+            case 3:
+                if (!written.empty()) {
+                    part = written[pick(written.size())];
+                    break;
+                }
+                [[fallthrough]];
+            case 4:
+                part = Record({.score = "99"}, 0, lineEnd);
+                break;
+            case 5:
+                part = Record({.name = "U" + std::to_string(piece)}, 0, lineEnd, true);
+                break;
+            default:
+                part = Record({.name = "R" + std::to_string(piece)}, 0, lineEnd);
+                written.push_back(part);
+                break;
+            }
+            // Now and then a line end lost.
+            if (pick(8) == 0 && part.size() > lineEnd.size())
+                part.resize(part.size() - lineEnd.size());
+            log += part;
+        }
+        log += Record({.name = "Z"}, 0, lineEnd);
+
+        TempDir dir;
+        const Followed whole = ReadWhole(dir.Write("whole.txt", log));
+        const std::string path = dir.Write("results.txt", "");
+        // Now and then a stretch ends before the log does, never inside a run of stray lines
+        // longer than a stretch (those are noted in parts).
+        LogFollower follower(path, 2048 + pick(2048));
+        Followed followed;
+        for (std::size_t at = 0; at < log.size();) {
+            const std::size_t piece = 1 + pick(300);
+            Append(path, log.substr(at, piece));
+            at += piece;
+            Take(followed, follower.Poll());
+        }
+        for (bool more = true; more;) {
+            LogPoll poll = follower.Poll();
+            more = poll.more;
+            Take(followed, std::move(poll));
+        }
+        EXPECT_FALSE(followed.restarted);
+        EXPECT_EQ(followed.records, whole.records);
+        std::vector<std::string> wholeNotes = whole.notes;
+        std::vector<std::string> followedNotes = followed.notes;
+        const auto isEncodingNote = [](const std::string &note) {
+            return note.find("UTF-8") != std::string::npos;
+        };
+        std::erase_if(wholeNotes, isEncodingNote);
+        std::erase_if(followedNotes, isEncodingNote);
+        EXPECT_EQ(followedNotes, wholeNotes);
+    }
+}
+
 // What may still become a record, stray lines or a damaged record, waits until what follows
 // settles it, and is then noted once with all its lines.
 TEST(LogFollower, StrayLinesAtTheEndAreNotedWholeOnceARecordFollows)
