@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -769,24 +770,47 @@ TEST(LogFollower, ALargeLogIsReadAStretchAtATime)
     EXPECT_FALSE(follower.Poll().more);
 }
 
-// A poll of a log that did not change reads nothing: a large log costs no more than an empty one.
+// The bytes this process has read so far, as the kernel counts them.
+std::uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
+}
+
+// A poll of a log that did not change reads nothing: it asks the file's status and stops.
 TEST(LogFollower, APollOfAnUnchangedLogReadsNothing)
 {
+    if (!std::ifstream("/proc/self/io"))
+        GTEST_SKIP() << "the kernel does not count this process's reads";
     TempDir dir;
     std::string big;
-    while (big.size() < (8u << 20))
+    while (big.size() < (2u << 20))
         big += Named("Ученик");
     const std::string path = dir.Write("results.txt", big + Named("Анна").substr(0, 50));
     LogFollower follower(path);
     PollAll(follower);
-    const auto began = std::chrono::steady_clock::now();
+    const std::uint64_t before = BytesReadSoFar();
+    ASSERT_GT(before, big.size());
     for (int i = 0; i < 200; ++i) {
         const LogPoll poll = follower.Poll();
-        ASSERT_TRUE(poll.records.empty() && poll.notes.empty() && !poll.more);
+        ASSERT_TRUE(poll.records.empty() && poll.notes.empty() && !poll.more && !poll.problem);
     }
-    // Reading the log again would take some seconds for these polls; a status call takes
-    // microseconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    // What was read meanwhile is the kernel's count itself, a line or two.
+    const std::uint64_t idle = BytesReadSoFar();
+    EXPECT_LT(idle - before, 512u);
+    // A byte more, and the next poll reads: the settled kilobyte it checks, the record begun,
+    // and no more than that.
+    Append(path, Named("Анна").substr(50, 1));
+    follower.Poll();
+    const std::uint64_t read = BytesReadSoFar() - idle;
+    EXPECT_GT(read, 1024u + 51u);
+    EXPECT_LT(read, 4096u);
 }
 
 TEST(LogFollower, ProblemsAndNotesInRussian)
