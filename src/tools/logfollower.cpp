@@ -309,10 +309,11 @@ LogFollower::Reading LogFollower::ReadNew(int fd, std::uint64_t size, LogPoll &p
     std::string &raw = m_raw;
     raw.clear();
     std::size_t want = m_pollBytes;
-    bool atEnd = false;                // read up to the file's end
-    bool busy = false;                 // a writer held its lock for the whole wait
-    std::optional<std::size_t> markAt; // the first byte 26 among the new bytes
-    bool markJudged = false;           // whether text follows the mark is known from the bytes read
+    raw.reserve(tailLength + 1 + 2 * want); // the most a poll reads unless it must read on
+    bool atEnd = false;                     // read up to the file's end
+    bool busy = false;                      // a writer held its lock for the whole wait
+    std::optional<std::size_t> markAt;      // the first byte 26 among the new bytes
+    bool markJudged = false; // whether text follows the mark is known from the bytes read
 
     for (;;) {
         while (!atEnd && !busy && !markJudged && raw.size() < freshFrom + want) {
@@ -460,7 +461,7 @@ LogFollower::Reading LogFollower::ReadNew(int fd, std::uint64_t size, LogPoll &p
                 poll.notes.push_back(EncodingNote(encodings));
             }
         }
-        if (m_raw.capacity() > 2 * (m_pollBytes + kTailBytes) + limits::kResultsLogChunkBytes) {
+        if (m_raw.capacity() > 4 * (m_pollBytes + kTailBytes)) {
             // A stretch read on far past a poll's bytes: its memory goes.
             m_raw = std::string();
             m_decoded = std::string();
