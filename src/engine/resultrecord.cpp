@@ -521,8 +521,9 @@ void WriteResultRecord(const std::string &logPath, const std::string &pendingPat
 
 ResultsLogParser::ResultsLogParser(const std::string &path) : m_path(path), m_file(path) {}
 
-ResultsLogParser::ResultsLogParser(TextReader::Source source, const std::string &name)
-    : m_path(name), m_file(std::move(source), name)
+ResultsLogParser::ResultsLogParser(TextReader::Source source, const std::string &name,
+                                   std::size_t linesBefore)
+    : m_path(name), m_file(std::move(source), name), m_lineNumber(linesBefore)
 {}
 
 bool ResultsLogParser::ReadLine(std::string &line, std::size_t &number)

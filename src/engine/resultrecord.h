@@ -209,8 +209,10 @@ public:
     // Opens the log; raises InOutError when it cannot be opened.
     explicit ResultsLogParser(const std::string &path);
     // Reads the log's Windows-1251 bytes from `source` (a log converted on its way in);
-    // `name` names it in errors.
-    ResultsLogParser(TextReader::Source source, const std::string &name);
+    // `name` names it in errors. The bytes may be the rest of a log after its first
+    // `linesBefore` lines, from the start of a line: lines are then counted on from there.
+    ResultsLogParser(TextReader::Source source, const std::string &name,
+                     std::size_t linesBefore = 0);
 
     // The next whole record and the line it begins on, counted from 1; false at the end of the
     // log. Whatever is skipped on the way is handed to `note`. Raises InOutError when the log

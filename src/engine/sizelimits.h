@@ -61,5 +61,12 @@ inline constexpr std::size_t kAnswersLogLineBytes = 4u << 20;
 inline constexpr std::uint64_t kPendingResultsBytes = 64ull << 20;
 // What the results log is read by at a time.
 inline constexpr std::size_t kResultsLogChunkBytes = 1u << 20;
+// What the teacher's live view of a class reads of the results log at one look, so that a window
+// that looks from its timer stays responsive while a large log is read from its start (some
+// 20,000 records a look; it looks again at once while more is there). A stretch with no whole
+// record in it is read on in steps of this size until one ends.
+inline constexpr std::size_t kResultsLogFollowBytes = 4u << 20;
+// The marks of a class folder: three short lines and comments.
+inline constexpr std::uint64_t kMarksFileBytes = 64u << 10;
 
 } // namespace tavelin::limits

@@ -54,15 +54,15 @@ LockResult TryLock(int fd, short type)
     return LockResult::Unsupported;
 }
 
-// Takes the write lock of the whole file, waiting up to `wait`; false where the file system
-// has no locks (the single write is still one piece).
+// Takes a lock of the whole file (`type` F_WRLCK or F_RDLCK), waiting up to `wait`; false where
+// the file system has no locks (the single write is still one piece).
 bool TakeLock(int fd, std::chrono::milliseconds wait, const LockWaitObserver &waiting,
-              const std::string &path)
+              const std::string &path, short type = F_WRLCK)
 {
     const auto began = std::chrono::steady_clock::now();
     const auto deadline = began + wait;
     for (;;) {
-        const LockResult result = TryLock(fd, F_WRLCK);
+        const LockResult result = TryLock(fd, type);
         if (result == LockResult::Locked)
             return true;
         if (result == LockResult::Unsupported)
@@ -274,6 +274,28 @@ void TextAppender::Locked::Sync()
         const int error = errno;
         TakeBackTo(m_start);
         throw InOutError::FromErrno(error, m_file->m_path);
+    }
+}
+
+std::optional<std::size_t> ReadUnderSharedLock(int fd, char *into, std::size_t want, off_t offset,
+                                               const std::string &path,
+                                               std::chrono::milliseconds lockWait)
+{
+    bool locked = false;
+    try {
+        locked = TakeLock(fd, lockWait, {}, path, F_RDLCK);
+    } catch (const FileBusyError &) {
+        return std::nullopt;
+    }
+    try {
+        const std::size_t got = ReadAt(fd, into, want, offset, path);
+        if (locked)
+            TryLock(fd, F_UNLCK);
+        return got;
+    } catch (...) {
+        if (locked)
+            TryLock(fd, F_UNLCK);
+        throw;
     }
 }
 

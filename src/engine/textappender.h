@@ -3,7 +3,9 @@
 #include "openfile.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -112,5 +114,16 @@ private:
     off_t m_start = 0;
     off_t m_end = 0;
 };
+
+// Reads up to `want` bytes of the file open as `fd` (open for reading) from `offset` on, fewer
+// only where it ends, while holding a shared lock of the whole file for this one read alone: the
+// lock a TextAppender takes to write waits at most for the read, and the read sees a piece
+// written under that lock whole or not at all. Readers do not hold each other up. Waits up to
+// `lockWait` while a writer holds its lock and returns nothing when it held it all the while.
+// Where the file system has no locks, reads without one. Raises FileError naming `path` when
+// the read fails.
+std::optional<std::size_t> ReadUnderSharedLock(int fd, char *into, std::size_t want, off_t offset,
+                                               const std::string &path,
+                                               std::chrono::milliseconds lockWait);
 
 } // namespace tavelin

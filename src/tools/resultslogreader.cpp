@@ -4,6 +4,7 @@
 #include "cp1251.h"
 #include "fileio.h"
 #include "ioerror.h"
+#include "largeblock.h"
 #include "toolerror.h"
 #include "translation.h"
 
@@ -11,11 +12,14 @@
 #include "sizelimits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <libintl.h>
+#include <limits>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tavelin::tools {
@@ -41,118 +45,16 @@ std::size_t WholeCharactersEnd(std::string_view bytes)
     return bytes.size();
 }
 
-// Turns a log's bytes into Windows-1251 a line at a time, each line read in its own encoding,
-// and notes which lines were UTF-8. Lines end at CR LF, a lone CR or a lone LF, as the parser
-// ends them, so that the line numbers agree; a byte 26 ends the judging, as it ends the text.
-class LineDecoder {
-public:
-    // Hands on the bytes of `fresh` (the end of the log when `last`) as Windows-1251, appended
-    // to `out` when it is given.
-    void Feed(std::string_view fresh, bool last, std::string *out)
-    {
-        m_pending.append(fresh);
-        std::size_t from = 0;
-        while (from < m_pending.size()) {
-            if (m_ended) {
-                Emit(out, std::string_view(m_pending).substr(from));
-                from = m_pending.size();
-                break;
-            }
-            const std::size_t end = m_pending.find_first_of("\r\n\x1A", from);
-            if (end == std::string::npos) {
-                const std::string_view rest = std::string_view(m_pending).substr(from);
-                if (!last && rest.size() < limits::kResultsLogChunkBytes)
-                    break;
-                // A line longer than a chunk is judged a chunk of whole characters at a time.
-                const std::size_t whole = last ? rest.size() : WholeCharactersEnd(rest);
-                Piece(rest.substr(0, whole), out);
-                from += whole;
-                if (last)
-                    break;
-                continue;
-            }
-            if (m_pending[end] == '\r' && end + 1 == m_pending.size() && !last)
-                break; // its LF may come with the next chunk
-            Piece(std::string_view(m_pending).substr(from, end - from), out);
-            if (m_pending[end] == '\x1A') {
-                m_ended = true;
-                from = end;
-                continue;
-            }
-            const std::size_t endLength =
-                m_pending[end] == '\r' && end + 1 < m_pending.size() && m_pending[end + 1] == '\n'
-                    ? 2
-                    : 1;
-            Emit(out, std::string_view(m_pending).substr(end, endLength));
-            from = end + endLength;
-            ++m_lineNumber;
-        }
-        m_pending.erase(0, from);
-        if (last)
-            Close();
-    }
-
-    const LogEncodings &encodings() const { return m_encodings; }
-
-private:
-    static void Emit(std::string *out, std::string_view bytes)
-    {
-        if (out)
-            out->append(bytes);
-    }
-
-    void Piece(std::string_view text, std::string *out)
-    {
-        if (m_first && text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-        m_first = false;
-        if (!HasEightBit(text)) {
-            if (m_open && !text.empty())
-                m_runLast = m_lineNumber;
-            Emit(out, text);
-        } else if (IsValidUtf8(text)) {
-            if (!m_open) {
-                m_open = true;
-                m_runFirst = m_lineNumber;
-            }
-            m_runLast = m_lineNumber;
-            if (out)
-                out->append(Utf8ToCp1251Replacing(text));
-        } else {
-            Close();
-            m_encodings.cp1251 = true;
-            Emit(out, text);
-        }
-    }
-
-    void Close()
-    {
-        if (!m_open)
-            return;
-        m_open = false;
-        ++m_encodings.utf8Runs;
-        if (m_encodings.utf8Lines.size() < LogEncodings::kRangesKept)
-            m_encodings.utf8Lines.emplace_back(m_runFirst, m_runLast);
-    }
-
-    std::string m_pending;
-    std::size_t m_lineNumber = 1;
-    bool m_first = true;
-    bool m_ended = false;
-    bool m_open = false;
-    std::size_t m_runFirst = 0;
-    std::size_t m_runLast = 0;
-    LogEncodings m_encodings;
-};
-
 // Which lines of the log are UTF-8, read through once; leaves the file at its start again.
 LogEncodings JudgeLog(int fd, const std::string &path)
 {
     std::vector<char> chunk(limits::kResultsLogChunkBytes);
-    LineDecoder decoder;
+    LogLineDecoder decoder;
     for (;;) {
         const std::size_t got = ReadSome(fd, chunk.data(), chunk.size(), path);
-        decoder.Feed(std::string_view(chunk.data(), got), got == 0, nullptr);
+        decoder.Feed(std::string_view(chunk.data(), got),
+                     got == 0 ? LogLineDecoder::Ending::Last : LogLineDecoder::Ending::More,
+                     nullptr);
         if (got == 0)
             break;
     }
@@ -168,7 +70,7 @@ class DecodedLogSource {
 public:
     DecodedLogSource(std::shared_ptr<FileDescriptor> file, std::string path)
         : m_file(std::move(file)), m_path(std::move(path)),
-          m_decoder(std::make_shared<LineDecoder>())
+          m_decoder(std::make_shared<LogLineDecoder>())
     {}
 
     std::size_t operator()(char *into, std::size_t n)
@@ -189,12 +91,14 @@ private:
         m_ended = got == 0;
         m_converted.clear();
         m_taken = 0;
-        m_decoder->Feed(std::string_view(chunk.data(), got), m_ended, &m_converted);
+        m_decoder->Feed(std::string_view(chunk.data(), got),
+                        m_ended ? LogLineDecoder::Ending::Last : LogLineDecoder::Ending::More,
+                        &m_converted);
     }
 
     std::shared_ptr<FileDescriptor> m_file;
     std::string m_path;
-    std::shared_ptr<LineDecoder> m_decoder;
+    std::shared_ptr<LogLineDecoder> m_decoder;
     std::string m_converted;
     std::size_t m_taken = 0;
     bool m_ended = false;
@@ -212,15 +116,57 @@ TextReader::Source LogSource(const std::string &path, LogEncodings &encodings)
     };
 }
 
-std::uint64_t Fnv1a(std::string_view bytes)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+// Two hashes of a record at once, over its fields eight bytes at a time, each field with its
+// length, so that two records hash alike only where their eight lines are the same.
+class RecordHash {
+public:
+    explicit RecordHash(const ResultRecord &record)
+    {
+        for (const std::string *field :
+             {&record.Date, &record.Time, &record.Name, &record.ClassBand, &record.ThirdField})
+            Add(*field);
+        Word(static_cast<std::uint32_t>(record.QuestionCount) |
+             std::uint64_t{static_cast<std::uint32_t>(record.Score)} << 32);
     }
-    return hash;
-}
+
+    std::uint64_t first() const { return Mix(m_first); }
+    std::uint32_t second() const { return static_cast<std::uint32_t>(Mix(m_second) >> 32); }
+
+private:
+    static std::uint64_t Mix(std::uint64_t x)
+    {
+        x ^= x >> 30;
+        x *= 0xbf58476d1ce4e5b9ull;
+        x ^= x >> 27;
+        x *= 0x94d049bb133111ebull;
+        return x ^ (x >> 31);
+    }
+
+    void Word(std::uint64_t word)
+    {
+        m_first = Mix(m_first ^ word) + 0x9e3779b97f4a7c15ull;
+        m_second = std::rotl(m_second ^ word, 29) * 0xff51afd7ed558ccdull + 0xc4ceb9fe1a85ec53ull;
+    }
+
+    void Add(std::string_view bytes)
+    {
+        Word(bytes.size());
+        std::size_t at = 0;
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, 8);
+            Word(word);
+        }
+        if (at < bytes.size()) {
+            std::uint64_t rest = 0;
+            std::memcpy(&rest, bytes.data() + at, bytes.size() - at);
+            Word(rest);
+        }
+    }
+
+    std::uint64_t m_first = 1;
+    std::uint64_t m_second = 2;
+};
 
 // Whether the catalogue in use is the Russian one: its header, the translation of the empty text,
 // names the language.
@@ -256,6 +202,104 @@ const char *QuestionsGenitive(std::int64_t n)
 
 } // namespace
 
+void LogLineDecoder::Feed(std::string_view fresh, Ending ending, std::string *out)
+{
+    const bool last = ending == Ending::Last;
+    // The bytes held back from the last call, then the fresh ones; the fresh ones alone, as
+    // they are, when nothing was held back.
+    const bool joined = !m_pending.empty();
+    if (joined)
+        m_pending.append(fresh);
+    const std::string_view data = joined ? std::string_view(m_pending) : fresh;
+    std::size_t from = 0;
+    while (from < data.size()) {
+        if (m_ended) {
+            Emit(out, data.substr(from));
+            from = data.size();
+            break;
+        }
+        const std::size_t end = FindLineEnd(data, from);
+        if (end == std::string::npos) {
+            const std::string_view rest = data.substr(from);
+            if (!last && rest.size() < limits::kResultsLogChunkBytes)
+                break;
+            // A line longer than a chunk is judged a chunk of whole characters at a time.
+            const std::size_t whole = last ? rest.size() : WholeCharactersEnd(rest);
+            Piece(rest.substr(0, whole), out);
+            from += whole;
+            if (last)
+                break;
+            continue;
+        }
+        if (data[end] == '\r' && end + 1 == data.size() && ending == Ending::More)
+            break; // its LF may come with the next chunk
+        Piece(data.substr(from, end - from), out);
+        if (data[end] == '\x1A') {
+            m_ended = true;
+            from = end;
+            continue;
+        }
+        const std::size_t endLength =
+            data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? 2 : 1;
+        Emit(out, data.substr(end, endLength));
+        from = end + endLength;
+        ++m_lineNumber;
+    }
+    if (joined)
+        m_pending.erase(0, from);
+    else
+        m_pending.assign(data.substr(from));
+    if (last)
+        Close();
+}
+
+LogEncodings LogLineDecoder::EncodingsSoFar() const
+{
+    LogLineDecoder copy = *this;
+    copy.Close();
+    return copy.m_encodings;
+}
+
+void LogLineDecoder::Emit(std::string *out, std::string_view bytes)
+{
+    if (out)
+        out->append(bytes);
+}
+
+void LogLineDecoder::Piece(std::string_view text, std::string *out)
+{
+    if (m_first && text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    m_first = false;
+    if (!HasEightBit(text)) {
+        if (m_open && !text.empty())
+            m_runLast = m_lineNumber;
+        Emit(out, text);
+    } else if (IsValidUtf8(text)) {
+        if (!m_open) {
+            m_open = true;
+            m_runFirst = m_lineNumber;
+        }
+        m_runLast = m_lineNumber;
+        if (out)
+            out->append(Utf8ToCp1251Replacing(text));
+    } else {
+        Close();
+        m_encodings.cp1251 = true;
+        Emit(out, text);
+    }
+}
+
+void LogLineDecoder::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    ++m_encodings.utf8Runs;
+    if (m_encodings.utf8Lines.size() < LogEncodings::kRangesKept)
+        m_encodings.utf8Lines.emplace_back(m_runFirst, m_runLast);
+}
+
 std::string LogEncodings::LinesText() const
 {
     std::string text;
@@ -278,8 +322,8 @@ std::string LogEncodings::LinesText() const
 
 LogEncodings JudgeLogEncodings(std::string_view bytes)
 {
-    LineDecoder decoder;
-    decoder.Feed(bytes, true, nullptr);
+    LogLineDecoder decoder;
+    decoder.Feed(bytes, LogLineDecoder::Ending::Last, nullptr);
     return decoder.encodings();
 }
 
@@ -346,6 +390,116 @@ std::string NoteText(const ResultsLogNote &note)
     return Format(Tr("line %1: %2"), note.FirstLine, DetailFor(note));
 }
 
+std::size_t FindLineEnd(std::string_view bytes, std::size_t from)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    std::size_t at = from;
+    while (at < bytes.size()) {
+        // Eight bytes at a time past those that cannot end a line (all above 26)...
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, 8);
+            if (((word - kOnes * 27) & ~word & kHighBits) != 0)
+                break;
+        }
+        // ...then the eight with a byte below 27 one at a time.
+        for (const std::size_t stop = std::min(bytes.size(), at + 8); at < stop; ++at) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte == '\r' || byte == '\n' || byte == 26)
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string EncodingNote(const LogEncodings &encodings)
+{
+    if (!encodings.anyUtf8())
+        return {};
+    if (encodings.mixed()) {
+        // TRANSLATORS: %1 lists ranges of lines ("1 to 8, 17 to 24").
+        return Format(Tr("lines %1 are saved in UTF-8 (an editor saved the log again?), the "
+                         "others in Windows-1251, as the program appends them; each line was "
+                         "read in its own encoding. Save the log as Windows-1251 before the next "
+                         "test"),
+                      encodings.LinesText());
+    }
+    return Tr("the log is saved in UTF-8 (an editor saved it again?) and was read as such; the "
+              "program appends its records in Windows-1251, so save the log back as "
+              "Windows-1251 before the next test");
+}
+
+RecordSifter::~RecordSifter()
+{
+    FreeLargeBlock(m_slots, m_capacity * sizeof(Seen));
+}
+
+RecordSifter::RecordSifter(RecordSifter &&other) noexcept
+    : m_slots(std::exchange(other.m_slots, nullptr)),
+      m_capacity(std::exchange(other.m_capacity, 0)), m_count(std::exchange(other.m_count, 0))
+{}
+
+RecordSifter &RecordSifter::operator=(RecordSifter &&other) noexcept
+{
+    if (this != &other) {
+        FreeLargeBlock(m_slots, m_capacity * sizeof(Seen));
+        m_slots = std::exchange(other.m_slots, nullptr);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_count = std::exchange(other.m_count, 0);
+    }
+    return *this;
+}
+
+void RecordSifter::Grow()
+{
+    const std::size_t capacity = std::max<std::size_t>(1024, 2 * m_capacity);
+    auto *slots = static_cast<Seen *>(AllocateLargeBlock(capacity * sizeof(Seen)));
+    std::fill(slots, slots + capacity, Seen{});
+    for (std::size_t i = 0; i < m_capacity; ++i) {
+        if (m_slots[i].line == 0)
+            continue;
+        std::size_t at = m_slots[i].first & (capacity - 1);
+        while (slots[at].line != 0)
+            at = (at + 1) & (capacity - 1);
+        slots[at] = m_slots[i];
+    }
+    FreeLargeBlock(m_slots, m_capacity * sizeof(Seen));
+    m_slots = slots;
+    m_capacity = capacity;
+}
+
+void RecordSifter::Prefetch(const ResultRecord &record) const
+{
+    if (m_capacity != 0)
+        __builtin_prefetch(&m_slots[RecordHash(record).first() & (m_capacity - 1)]);
+}
+
+bool RecordSifter::Admit(const ResultRecord &record, std::size_t line,
+                         const ResultsLogParser::NoteSink &note)
+{
+    if (const auto why = ImpossibleScore(record)) {
+        note({ResultsLogNote::Kind::DamagedRecord, line, line, why->text, why->russian});
+        return false;
+    }
+    const RecordHash hash(record);
+    const Seen seen{hash.first(), hash.second(),
+                    static_cast<std::uint32_t>(
+                        std::min<std::size_t>(line, std::numeric_limits<std::uint32_t>::max()))};
+    if (2 * (m_count + 1) > m_capacity)
+        Grow();
+    std::size_t at = seen.first & (m_capacity - 1);
+    for (; m_slots[at].line != 0; at = (at + 1) & (m_capacity - 1)) {
+        if (m_slots[at].first == seen.first && m_slots[at].second == seen.second) {
+            note({ResultsLogNote::Kind::DuplicateRecord, line, m_slots[at].line, {}, {}});
+            return false;
+        }
+    }
+    m_slots[at] = seen;
+    ++m_count;
+    return true;
+}
+
 ResultsLogReader::ResultsLogReader(const std::string &path)
 try : m_path(path), m_parser(LogSource(path, m_encodings), path) {
 } catch (const InOutError &error) {
@@ -362,18 +516,7 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes,
 {
     if (readAsUtf8() && !m_noted) {
         m_noted = true;
-        if (m_encodings.mixed()) {
-            // TRANSLATORS: %1 lists ranges of lines ("1 to 8, 17 to 24").
-            notes.Add(Format(Tr("lines %1 are saved in UTF-8 (an editor saved the log again?), "
-                                "the others in Windows-1251, as the program appends them; each "
-                                "line was read in its own encoding. Save the log as Windows-1251 "
-                                "before the next test"),
-                             m_encodings.LinesText()));
-        } else {
-            notes.Add(Tr("the log is saved in UTF-8 (an editor saved it again?) and was read as "
-                         "such; the program appends its records in Windows-1251, so save the log "
-                         "back as Windows-1251 before the next test"));
-        }
+        notes.Add(EncodingNote(m_encodings));
     }
     const auto note = [&notes, &also](const ResultsLogNote &found) {
         notes.Add(NoteText(found));
@@ -382,23 +525,8 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes,
     };
     try {
         while (m_parser.Next(record, m_line, note)) {
-            if (const auto why = ImpossibleScore(record)) {
-                // The reason is the tool's own, in the reader's language already; the page gets
-                // its Russian wording.
-                notes.Add(Format(Tr("line %1: damaged record skipped (%2)"), m_line, why->text));
-                if (also)
-                    also({ResultsLogNote::Kind::DamagedRecord, m_line, m_line, why->text,
-                          why->russian});
-                continue;
-            }
-            const std::string lines = ResultRecordLines(record);
-            const auto [first, fresh] = m_seen.try_emplace(
-                RecordKey{Fnv1a(lines), std::hash<std::string>{}(lines)}, m_line);
-            if (!fresh) {
-                note({ResultsLogNote::Kind::DuplicateRecord, m_line, first->second, {}, {}});
-                continue;
-            }
-            return true;
+            if (m_sifter.Admit(record, m_line, note))
+                return true;
         }
         return false;
     } catch (const InOutError &error) {

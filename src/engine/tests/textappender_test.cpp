@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -211,6 +212,39 @@ pid_t HoldLock(const std::string &path, std::chrono::milliseconds hold)
     const bool locked = ::read(ready[0], &byte, 1) == 1 && byte == 'L';
     ::close(ready[0]);
     return locked ? child : -1;
+}
+
+// A reader's lock is shared: a writer's lock keeps it waiting, another reader's does not, and
+// a writer waits while a reader holds its lock.
+TEST(TextAppender, SharedReadsAndWritesWaitForEachOther)
+{
+    TempDir dir;
+    const std::string path = dir.Write("log.txt", kRecord);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char bytes[256] = {};
+
+    const pid_t holder = HoldLock(path, 400ms);
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(ReadUnderSharedLock(fd, bytes, sizeof bytes, 0, path, 50ms), std::nullopt);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadUnderSharedLock(fd, bytes, sizeof bytes, 0, path, 10s), kRecord.size());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_EQ(std::string(bytes, kRecord.size()), kRecord);
+    ::waitpid(holder, nullptr, 0);
+
+    // Another reader holds its lock (of its own open file, as another process would).
+    const int other = ::open(path.c_str(), O_RDONLY);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+    EXPECT_EQ(ReadUnderSharedLock(fd, bytes, 4, 15, path, 0ms), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "two\r");
+    EXPECT_EQ(AppendErrorCode(path, kRecord, 50ms), int(IoCode::AccessDenied));
+    ::close(other);
+    EXPECT_EQ(AppendErrorCode(path, kRecord, 50ms), 0);
+    ::close(fd);
 }
 
 TEST(TextAppender, WaitsForTheLockOfAnotherWorkstation)
