@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The menu entry's launcher, with the program and its error box replaced by scripts that say
-# where they were started and what they were asked to show.
-# Arguments: tavelin-start.in, the tavelin-bank program, the demo folder.
+# where they were started and what they were asked to show. The boxes are read in Russian, from
+# the build tree's catalogue, and a few in English.
+# Arguments: tavelin-start.in, the tavelin-bank program, the demo folder, the folder of the
+# compiled catalogues.
 set -euo pipefail
 nl=$'\n'
-template=$1 bank=$2 demo=$3
+template=$1 bank=$2 demo=$3 locales=$4
 work=$(mktemp -d)
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/etc" "$work/share/demo" "$work/home"
@@ -13,13 +15,17 @@ ln -s "$bank" "$work/bin/tavelin-bank"
 printf '#!/bin/sh\necho "program in $(pwd)"\n' >"$work/bin/tavelin"
 printf '#!/bin/sh\necho "box: $*"\n' >"$work/bin/tavelin-errorbox"
 chmod +x "$work/bin/tavelin" "$work/bin/tavelin-errorbox"
+# The installed catalogues are not there: the launcher must take TAVELIN_LOCALEDIR.
 sed -e "s|@TAVELIN_CONF@|$work/etc/tavelin.conf|" -e "s|@TAVELIN_BINDIR@|$work/bin|" \
     -e "s|@TAVELIN_LIBEXECDIR@|$work/bin|" -e "s|@TAVELIN_DATADIR@|$work/share|" \
-    "$template" >"$work/tavelin-start"
+    -e "s|@TAVELIN_LOCALEDIR@|$work/nowhere|" "$template" >"$work/tavelin-start"
 chmod +x "$work/tavelin-start"
 
 failures=0
 as_user=() # a command that starts the launcher as another user
+# The reader's language. ru_RU.UTF-8 need not be generated: the launcher then still speaks Russian.
+language=(LANG=ru_RU.UTF-8 TAVELIN_LOCALEDIR="$locales")
+path=/usr/bin:/bin
 check() { # what, expected exit status, expected text, setting line(s), [environment...]
     printf '# the setting\n%s\n' "$4" >"$work/etc/tavelin.conf"
     launch "$1" "$2" "$3" "${@:5}"
@@ -32,8 +38,8 @@ launch() { # what, expected exit status, expected text, [environment...]
     local what=$1 status=$2 expected=$3 output code=0
     shift 3
     # A launcher that waits for ever (reading a FIFO) fails the case instead of the whole test.
-    output=$(timeout 10 "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/home" "$@" "$work/tavelin-start" \
-        2>/dev/null) || code=$?
+    output=$(timeout 10 "${as_user[@]}" env -i PATH="$path" HOME="$work/home" "${language[@]}" "$@" \
+        "$work/tavelin-start" 2>/dev/null) || code=$?
     if [[ $code != "$status" || $output != *"$expected"* ]]; then
         echo "FAILED: $what: status $code, output: $output (expected $status, $expected)"
         failures=$((failures + 1))
@@ -58,6 +64,29 @@ class="$work/class 7a"
 check "missing class folder" 1 "box: Папка класса не найдена: «$class»." "CLASS_FOLDER=$class"
 check "never the demo instead" 1 "$work/etc/tavelin.conf, строка 2." "CLASS_FOLDER=\"$class\""
 check "relative class folder" 1 "полным путём: «7a»." "CLASS_FOLDER=7a"
+
+# The language as the environment names it; English where it names none, or where the shell's
+# gettext is missing (a PATH without gettext.sh: only what the launcher needs besides).
+mkdir "$work/bare"
+ln -s /bin/mkdir /bin/cp "$work/bare/"
+conf=$work/etc/tavelin.conf
+english="box: Class folder not found: \"$class\".${nl}${nl}The class folder is set in the file $conf, line 2.${nl}Ask your teacher."
+russian="box: Папка класса не найдена: «$class».${nl}${nl}Папка класса задана в файле $conf, строка 2.${nl}Обратитесь к учителю."
+while IFS='|' read -r what bare expected environment; do
+    [[ $bare == yes ]] && path=$work/bare
+    read -ra language <<<"TAVELIN_LOCALEDIR=$locales $environment"
+    check "$what" 1 "${!expected}" "CLASS_FOLDER=$class"
+    path=/usr/bin:/bin
+done <<'CASES'
+no language set: English|no|english|
+an English locale|no|english|LANG=en_US.UTF-8
+LC_MESSAGES before LANG, a locale that is not generated|no|russian|LANG=C.UTF-8 LC_MESSAGES=ru_RU.NOSUCH
+LC_ALL before LC_MESSAGES|no|english|LC_ALL=C.UTF-8 LC_MESSAGES=ru_RU.UTF-8
+LANGUAGE where the locale is not generated|no|russian|LANG=xx_XX.NOSUCH LANGUAGE=ru
+LANGUAGE asks for English|no|english|LANG=ru_RU.UTF-8 LANGUAGE=en
+no gettext.sh: English, the names filled in|yes|english|LANG=ru_RU.UTF-8
+CASES
+language=(LANG=ru_RU.UTF-8 TAVELIN_LOCALEDIR="$locales")
 mkdir "$class"
 check "no tavelin.ini" 1 "нет файла tavelin.ini" "CLASS_FOLDER='$class'"
 cp "$work/share/demo/"* "$class/"
@@ -123,10 +152,13 @@ fi
 chmod 0644 "$conf"
 mv "$class/results.txt" "$class/results.kept"
 mkfifo "$class/results.txt"
-check "a FIFO as the results log" 1 "Нет права записи в журнал результатов: «results.txt» (папка «$class»): File access denied." "CLASS_FOLDER=$class"
+# Why, in the reader's language, is tavelin-bank's to say; the launcher puts it in its sentence.
+reason=$(cd "$class" && env -i "${language[@]}" "$bank" check-log results.txt 2>&1) && reason=
+[[ -n $reason ]] || { echo "FAILED: tavelin-bank check-log takes a FIFO"; failures=$((failures + 1)); }
+check "a FIFO as the results log" 1 "Нет права записи в журнал результатов: «results.txt» (папка «$class»): $reason." "CLASS_FOLDER=$class"
 rm "$class/results.txt"
 ln -s /dev/full "$class/results.txt"
-check "a device as the results log" 1 "File access denied" "CLASS_FOLDER=$class"
+check "a device as the results log" 1 "Нет права записи в журнал результатов: «results.txt»" "CLASS_FOLDER=$class"
 rm "$class/results.txt"
 mv "$class/results.kept" "$class/results.txt"
 if [[ $(id -u) -ne 0 ]]; then # root may read, write and enter anyway

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # tavelin's own options answered without a display (no DISPLAY, no QT_QPA_PLATFORM), an unknown
-# one refused with status 2, Qt's options still handed to Qt, and every option of --help in the
-# manual page.
-# Arguments: the tavelin program, its version, the manual page tavelin.1.
+# one refused with status 2, Qt's options still handed to Qt; the help and the refusals in
+# Russian where the locale is Russian. (The manual pages against --help: the test man_pages.)
+# Arguments: the tavelin program, its version, the folder of the compiled catalogues.
 set -uo pipefail
-program=$1 version=$2 page=$3
+nl=$'\n'
+program=$1 version=$2 locales=$3
 ulimit -c 0 # Qt aborts on a platform plugin it cannot find; no core file
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1 # no tavelin.ini here: a program that started would say so
 
 failures=0
+language=() # the environment's language: English unless a case sets one
 check() { # what, expected status, text expected on stdout, text expected on stderr, arguments...
     local what=$1 status=$2 out=$3 err=$4 code=0
     shift 4
-    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@" \
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE -u LC_ALL \
+        -u LC_MESSAGES LANG=C.UTF-8 "${language[@]}" "$program" "$@" \
         >"$work/out" 2>"$work/err" || code=$?
     if [[ $code != "$status" || $(<"$work/out") != *"$out"* || $(<"$work/err") != *"$err"* ]] ||
         { [[ -z $out ]] && [[ -s $work/out ]]; } || { [[ -z $err ]] && [[ -s $work/err ]]; }; then
@@ -25,7 +28,7 @@ check() { # what, expected status, text expected on stdout, text expected on std
     fi
 }
 
-usage="Usage: tavelin [-h | --help | --version]"
+usage="Usage:${nl}  tavelin [-h | --help | --version]${nl}  tavelin-start${nl}"
 check "--version" 0 "tavelin $version" "" --version
 check "--help" 0 "$usage" "" --help
 check "-h" 0 "$usage" "" -h
@@ -41,10 +44,19 @@ check "--version with a value" 2 "" "unknown option '--version=2'" --version=2
 check "a Qt option reaches Qt" 134 "" 'platform plugin "no-such-platform"' -platform no-such-platform
 [[ $("$program" -h) == "$("$program" --help)" ]] ||
     { echo "FAILED: -h and --help write different texts"; failures=$((failures + 1)); }
+# The whole document, not only its first lines: the last section and the references.
+check "--help has the last section" 0 \
+    "${nl}Exit status:${nl}  tavelin ends with status 2" "" --help
+check "--help ends with the references" 0 "${nl}See also: tavelin-bank(1), tavelin-results(1)" "" --help
 
-# The manual page names every option --help names ("\-" is a minus in roff).
-for option in $("$program" --help | grep -oE '(^|[ [|])--?[a-z][a-z-]*' | sed -E 's/^[ [|]//' | sort -u); do
-    grep -qF -- "${option//-/\\-}" "$page" ||
-        { echo "FAILED: $option is in tavelin --help but not in $page"; failures=$((failures + 1)); }
-done
+# In Russian, also where ru_RU.UTF-8 is not generated; the pupil's windows are not asked here.
+language=(LANG=ru_RU.UTF-8 TAVELIN_LOCALEDIR="$locales")
+check "--help in Russian" 0 "tavelin - адаптивный тест знаний с выбором ответа для школьников${nl}${nl}Использование:${nl}  tavelin [-h | --help | --version]" "" --help
+check "a Russian section of --help" 0 "${nl}Файл настройки:${nl}" "" --help
+check "--version in Russian" 0 "tavelin $version" "" --version
+check "an unknown option in Russian" 2 "" "tavelin: неизвестный параметр «--bogus»${nl}Справка: tavelin --help" --bogus
+check "an argument in Russian" 2 "" "tavelin: лишний аргумент «tavelin.ini»" tavelin.ini
+check "a Qt option without its value in Russian" 2 "" "tavelin: нет значения после «-style»" -style
+language=(LANG=ru_RU.UTF-8 LANGUAGE=en TAVELIN_LOCALEDIR="$locales")
+check "LANGUAGE before a Russian LANG" 2 "" "tavelin: unknown option '--bogus'${nl}Try 'tavelin --help'." --bogus
 exit $((failures > 0))

@@ -1,9 +1,11 @@
 #include "errorhandler.h"
 #include "fonts.h"
 #include "messageboxes.h"
+#include "programhelp.h"
 #include "programvalues.h"
 #include "shellservices.h"
 #include "tform1.h"
+#include "translation.h"
 
 #include <QApplication>
 
@@ -15,17 +17,8 @@
 
 namespace {
 
-constexpr std::string_view kHelp = R"(Usage: tavelin [-h | --help | --version]
-
-Starts the adaptive test in the current folder: the program reads tavelin.ini
-there (see tavelin(1)). The menu entry starts it through tavelin-start, which
-chooses that folder.
-
-  -h, --help  show this text and exit
-  --version   show the program's version and exit
-
-Qt's standard options, such as -platform NAME or -style NAME, are taken too.
-)";
+using tavelin::i18n::N_;
+using tavelin::i18n::Tr;
 
 // Qt's own options, which QApplication takes out of the command line ("-style fusion",
 // "--style=fusion", "-reverse"): they keep working.
@@ -46,14 +39,16 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
-            std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+            const std::string help = tavelin::i18n::RenderHelp(tavelin::ProgramHelp());
+            std::fwrite(help.data(), 1, help.size(), stdout);
             return 0;
         }
         if (arg == "--version") {
             std::printf("tavelin %s\n", TAVELIN_VERSION);
             return 0;
         }
-        const char *problem = "unexpected argument";
+        // TRANSLATORS: %1 is what was typed on the command line, as it was typed.
+        const char *problem = N_("tavelin: unexpected argument '%1'");
         if (arg.starts_with('-')) {
             const std::string_view option = arg.substr(arg.starts_with("--") ? 2 : 1);
             const std::string_view name = option.substr(0, option.find('='));
@@ -64,9 +59,14 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
             }
             if (Listed(kQtFlags, option))
                 continue;
-            problem = Listed(kQtOptionsWithValue, name) ? "no value after" : "unknown option";
+            problem = Listed(kQtOptionsWithValue, name)
+                          // TRANSLATORS: %1 is one of Qt's options, such as -platform.
+                          ? N_("tavelin: no value after '%1'")
+                          : N_("tavelin: unknown option '%1'");
         }
-        std::fprintf(stderr, "tavelin: %s '%s'\nTry 'tavelin --help'.\n", problem, argv[i]);
+        const std::string message =
+            tavelin::i18n::Format(Tr(problem), argv[i]) + '\n' + Tr("Try 'tavelin --help'.") + '\n';
+        std::fputs(message.c_str(), stderr);
         return 2;
     }
     return std::nullopt;
@@ -76,6 +76,9 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Before anything is written: --help and the refusals below are in the reader's language.
+    // The pupil's windows keep their own Russian texts.
+    tavelin::i18n::StartTranslations();
     if (const std::optional<int> status = AnswerCommandLine(argc, argv))
         return *status;
     QApplication app(argc, argv);

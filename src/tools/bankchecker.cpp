@@ -8,6 +8,7 @@
 #include "fileio.h"
 #include "questionfile.h"
 #include "sizelimits.h"
+#include "translation.h"
 #include "ttest.h"
 
 #include <algorithm>
@@ -18,21 +19,46 @@
 namespace tavelin::tools {
 namespace {
 
+using i18n::Format;
+using i18n::Tr;
+using i18n::Trn;
+
 constexpr std::size_t kListed = 20; // entries of each list shown before "... and N more"
 
-// The sections a pool is made of, for the teacher's eyes: "section 1", "sections 2, 4".
+// The sections a pool is made of, for the teacher's eyes: "section 1", "sections 2, 4". A
+// label, not a count: "sections" whatever their number.
 std::string PoolSections(int pool)
 {
     const auto sections = ClassBands::PoolSections(pool);
-    std::string text = sections.size() == 1 ? "section" : "sections";
+    std::string numbers;
     for (std::size_t i = 0; i < sections.size(); ++i)
-        text += (i ? ", " : " ") + std::to_string(sections[i]);
-    return text;
+        numbers += (i ? ", " : "") + std::to_string(sections[i]);
+    return Format(sections.size() == 1 ? Tr("section %1") : Tr("sections %1"), numbers);
 }
 
 std::string Questions(std::int64_t count)
 {
-    return std::to_string(count) + (count == 1 ? " question" : " questions");
+    return Trn("%n question", "%n questions", static_cast<unsigned long long>(count));
+}
+
+// The run-time's message of a failed file operation, in the reader's language, without the file
+// it names on a line of its own: one clause, for a sentence that names the file already.
+std::string Reason(const InOutError &error)
+{
+    const std::string described = DescribeError(error);
+    return described.substr(0, described.find('\n'));
+}
+
+// The sentences that tell how an answer list is saved, after a sentence that says what the
+// program makes of it.
+std::string WithSaving(std::string sentence, const BankReport &report)
+{
+    if (report.answerListSaving.empty())
+        return sentence;
+    sentence += ".";
+    for (const std::string &saving : report.answerListSaving)
+        sentence += " " + saving;
+    return sentence;
 }
 
 // Reads the question file the way the program does, to see how many questions it really holds
@@ -40,21 +66,24 @@ std::string Questions(std::int64_t count)
 void ScanQuestionFile(const std::string &path, BankReport &report)
 {
     const QuestionFile file(path);
-    if (!file.countsValid() && file.promisedCount() >= 0) {
-        throw ToolError(path + " promises " + std::to_string(file.promisedCount()) +
-                        " questions but holds only " + std::to_string(file.questionsInFile()) +
-                        ": the program refuses it (are the section counts too large?)");
-    }
+    const auto promisesMore = [&](std::int64_t promised) {
+        return ToolError(Format(Trn("%1 promises %n question but holds only %2: the program "
+                                    "refuses it (are the section counts too large?)",
+                                    "%1 promises %n questions but holds only %2: the program "
+                                    "refuses it (are the section counts too large?)",
+                                    static_cast<unsigned long long>(promised)),
+                                path, file.questionsInFile()));
+    };
+    if (!file.countsValid() && file.promisedCount() >= 0)
+        throw promisesMore(file.promisedCount());
     if (!file.countsValid()) {
-        throw ToolError(path + " is not a question file: it must begin with six section counts, "
-                               "whole numbers of 0 or more");
+        throw ToolError(Format(Tr("%1 is not a question file: it must begin with six section "
+                                  "counts, whole numbers of 0 or more"),
+                               path));
     }
     // The program refuses a bank that holds fewer questions than its counts promise.
-    if (file.questionsInFile() < file.totalCount()) {
-        throw ToolError(path + " promises " + Questions(file.totalCount()) + " but holds only " +
-                        std::to_string(file.questionsInFile()) +
-                        ": the program refuses it (are the section counts too large?)");
-    }
+    if (file.questionsInFile() < file.totalCount())
+        throw promisesMore(file.totalCount());
     report.sectionCounts = file.sectionCounts();
     report.questionsInFile = file.questionsInFile();
     report.textAfterLastQuestion = file.textAfterLastQuestion();
@@ -65,34 +94,34 @@ void ScanQuestionFile(const std::string &path, BankReport &report)
 void ScanAnswerList(const std::string &path, BankReport &report)
 {
     // How the file is saved often explains what the program makes of it.
-    std::string why;
-    for (const std::string &saving : report.answerListSaving)
-        why += " " + saving;
     const AnswerListFile file = AnswerListFile::Read(path, true);
-    if (!file.countValid && file.promisedBeyondRange >= 0) {
-        throw ToolError(path + " promises " + std::to_string(file.promisedBeyondRange) +
-                        " entries but holds only " + std::to_string(file.linesInFile) +
-                        ": the program refuses it (is the count too large?)" +
-                        (why.empty() ? "" : "." + why));
-    }
+    const auto promisesMore = [&](std::int64_t promised, std::int64_t present) {
+        return ToolError(WithSaving(
+            Format(Trn("%1 promises %n entry but holds only %2: the program refuses it (is the "
+                       "count too large?)",
+                       "%1 promises %n entries but holds only %2: the program refuses it (is the "
+                       "count too large?)",
+                       static_cast<unsigned long long>(promised)),
+                   path, present),
+            report));
+    };
+    if (!file.countValid && file.promisedBeyondRange >= 0)
+        throw promisesMore(file.promisedBeyondRange, file.linesInFile);
     if (!file.countValid) {
-        throw ToolError(path +
-                        " is not an answer list: it must begin with the number of "
-                        "entries, a whole number of 0 or more" +
-                        (why.empty() ? "" : "." + why));
+        throw ToolError(WithSaving(Format(Tr("%1 is not an answer list: it must begin with the "
+                                             "number of entries, a whole number of 0 or more"),
+                                          path),
+                                   report));
     }
     const auto present = static_cast<std::int32_t>(file.entries.size());
     // The program refuses an answer list without entries, or with fewer than its count says.
     if (file.promised == 0) {
-        throw ToolError(path + " has no entries: the program refuses an empty answer list" +
-                        (why.empty() ? "" : "." + why));
+        throw ToolError(WithSaving(
+            Format(Tr("%1 has no entries: the program refuses an empty answer list"), path),
+            report));
     }
-    if (present < file.promised) {
-        throw ToolError(path + " promises " + std::to_string(file.promised) +
-                        " entries but holds only " + std::to_string(present) +
-                        ": the program refuses it (is the count too large?)" +
-                        (why.empty() ? "" : "." + why));
-    }
+    if (present < file.promised)
+        throw promisesMore(file.promised, present);
     report.answersInFile = present;
     report.linesAfterAnswers = static_cast<std::int32_t>(file.linesAfterEntries);
 }
@@ -112,30 +141,28 @@ std::string Start(std::string_view utf8)
 
 std::string Where(const BankReport &report, std::int32_t ordinal)
 {
-    std::string where = "question " + std::to_string(ordinal + 1) + " (section " +
-                        std::to_string(report.SectionOf(ordinal));
     const auto q = static_cast<std::size_t>(ordinal);
     if (q < report.sourceLines.size()) {
-        where += ", " + report.sourceName + " line " + std::to_string(report.sourceLines[q]) +
-                 ": \"" + report.sourceTextStarts[q] + "\"";
+        return Format(Tr("question %1 (section %2, %3 line %4: \"%5\")"), ordinal + 1,
+                      report.SectionOf(ordinal), report.sourceName, report.sourceLines[q],
+                      report.sourceTextStarts[q]);
     }
-    return where + ")";
+    return Format(Tr("question %1 (section %2)"), ordinal + 1, report.SectionOf(ordinal));
 }
 
 template<typename T, typename Describe>
 void PrintList(std::ostream &out, const std::string &title, const std::vector<T> &items,
                Describe describe)
 {
-    out << title << ": ";
     if (items.empty()) {
-        out << "none\n";
+        out << Format(Tr("%1: none"), title) << "\n";
         return;
     }
-    out << items.size() << "\n";
+    out << title << ": " << items.size() << "\n";
     for (std::size_t i = 0; i < items.size() && i < kListed; ++i)
         out << "  " << describe(items[i]) << "\n";
     if (items.size() > kListed)
-        out << "  ... and " << items.size() - kListed << " more\n";
+        out << "  " << Trn("... and %n more", "... and %n more", items.size() - kListed) << "\n";
 }
 
 // Reads both files the way the program does, before its loader sees them, so that what is wrong
@@ -146,7 +173,7 @@ void ScanBankFiles(const std::string &questionFile, const std::string &answerLis
     try {
         ScanQuestionFile(questionFile, report);
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + questionFile + ": " + error.message());
+        throw ToolError(Format(Tr("cannot read %1: %2"), questionFile, Reason(error)));
     }
     try {
         report.answerListSaving =
@@ -157,7 +184,7 @@ void ScanBankFiles(const std::string &questionFile, const std::string &answerLis
     try {
         ScanAnswerList(answerListFile, report);
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + answerListFile + ": " + error.message());
+        throw ToolError(Format(Tr("cannot read %1: %2"), answerListFile, Reason(error)));
     }
 }
 
@@ -244,25 +271,31 @@ std::size_t PrintFileFigures(const BankReport &report, std::ostream &out)
 {
     std::size_t problems = 0;
     if (!report.sourceMismatch.empty()) {
-        out << report.sourceMismatch << "; questions are named by their place in the file.\n";
+        out << Format(Tr("%1; questions are named by their place in the file."),
+                      report.sourceMismatch)
+            << "\n";
         ++problems;
     }
-    out << "Sections 1 to 6:";
+    std::string counts;
     for (auto count : report.sectionCounts)
-        out << " " << count;
-    out << " (" << Questions(report.totalCount) << ")\n";
+        counts += (counts.empty() ? "" : " ") + std::to_string(count);
+    out << Format(Tr("Sections 1 to 6: %1 (%2)"), counts, Questions(report.totalCount)) << "\n";
     if (report.textAfterLastQuestion) {
-        out << "The question file goes on after its last question; the program ignores the rest "
-               "(are the section counts too small?).\n";
+        out << Tr("The question file goes on after its last question; the program ignores the "
+                  "rest (are the section counts too small?).")
+            << "\n";
         ++problems;
     }
-    out << "Answer list: " << report.answerListCount << " entries\n";
+    out << Trn("Answer list: %n entry", "Answer list: %n entries",
+               static_cast<unsigned long long>(report.answerListCount))
+        << "\n";
     if (report.linesAfterAnswers > 0) {
-        out << report.linesAfterAnswers
-            << (report.linesAfterAnswers == 1 ? " line follows" : " lines follow")
-            << " the answer list's last entry; the program does not read "
-            << (report.linesAfterAnswers == 1 ? "it" : "them")
-            << " (is the count at its top too small?).\n";
+        out << Trn("%n line follows the answer list's last entry; the program does not read it "
+                   "(is the count at its top too small?).",
+                   "%n lines follow the answer list's last entry; the program does not read them "
+                   "(is the count at its top too small?).",
+                   static_cast<unsigned long long>(report.linesAfterAnswers))
+            << "\n";
         ++problems;
     }
     if (!report.shiftingFirstEntry.empty()) {
@@ -270,7 +303,7 @@ std::size_t PrintFileFigures(const BankReport &report, std::ostream &out)
         ++problems;
     }
     if (!report.answerListSaving.empty()) {
-        out << "The answer list is not saved in the program's form:\n";
+        out << Tr("The answer list is not saved in the program's form:") << "\n";
         for (const std::string &note : report.answerListSaving)
             out << "  " << note << "\n";
         ++problems;
@@ -284,15 +317,18 @@ std::size_t PrintClassBands(const BankReport &report, std::ostream &out)
 {
     std::size_t problems = 0;
     for (const ClassBandFigures &figures : report.bands) {
-        out << "Class band " << figures.band << ": largest test " << Questions(figures.largestTest)
+        out << Format(Tr("Class band %1: largest test %2"), figures.band,
+                      Questions(figures.largestTest))
             << "\n";
         for (int t = 0; t < figures.tiers; ++t) {
             const auto i = static_cast<std::size_t>(t);
-            out << "  tier " << t + 1 << " draws from " << Questions(figures.tierSize[i]) << " ("
-                << PoolSections(figures.pool[i]) << ")\n";
+            out << "  "
+                << Format(Tr("tier %1 draws from %2 (%3)"), t + 1, Questions(figures.tierSize[i]),
+                          PoolSections(figures.pool[i]))
+                << "\n";
         }
         if (figures.largestTest == 0) {
-            out << "  This class band cannot serve any test.\n";
+            out << "  " << Tr("This class band cannot serve any test.") << "\n";
             ++problems;
         }
     }
@@ -305,23 +341,23 @@ std::size_t PrintQuestionLists(const BankReport &report, std::ostream &out)
     const auto where = [&](std::int32_t q) {
         return Where(report, q);
     };
-    PrintList(out, "Questions with an empty text", report.emptyTexts, where);
-    PrintList(out,
-              "Answer numbers outside the answer list (1 to " +
-                  std::to_string(report.answerListCount) + ")",
-              report.answersOutside, [&](const std::pair<std::int32_t, std::int32_t> &pair) {
-                  return where(pair.first) + ": answer " + std::to_string(pair.second);
+    PrintList(out, Tr("Questions with an empty text"), report.emptyTexts, where);
+    PrintList(
+        out, Format(Tr("Answer numbers outside the answer list (1 to %1)"), report.answerListCount),
+        report.answersOutside, [&](const std::pair<std::int32_t, std::int32_t> &pair) {
+            return Format(Tr("%1: answer %2"), where(pair.first), pair.second);
+        });
+    PrintList(out, Tr("Empty answer-list entries"), report.emptyAnswers,
+              [](std::int32_t n) { return Format(Tr("entry %1"), n); });
+    PrintList(out, Tr("Answer-list entries a spreadsheet may have changed"),
+              report.reformattedAnswers, [](const BankReport::Reformatted &entry) {
+                  return Format(Tr("entry %1 \"%2\": %3 (format the column as Text before "
+                                   "typing)"),
+                                entry.number, entry.text, entry.why);
               });
-    PrintList(out, "Empty answer-list entries", report.emptyAnswers,
-              [](std::int32_t n) { return "entry " + std::to_string(n); });
-    PrintList(out, "Answer-list entries a spreadsheet may have changed", report.reformattedAnswers,
-              [](const BankReport::Reformatted &entry) {
-                  return "entry " + std::to_string(entry.number) + " \"" + entry.text +
-                         "\": " + entry.why + " (format the column as Text before typing)";
-              });
-    PrintList(out, "Duplicate texts", report.duplicates,
+    PrintList(out, Tr("Duplicate texts"), report.duplicates,
               [&](const std::pair<std::int32_t, std::int32_t> &pair) {
-                  return where(pair.first) + " repeats " + where(pair.second);
+                  return Format(Tr("%1 repeats %2"), where(pair.first), where(pair.second));
               });
     return report.emptyTexts.size() + report.answersOutside.size() + report.emptyAnswers.size() +
            report.reformattedAnswers.size() + report.duplicates.size();
@@ -330,19 +366,21 @@ std::size_t PrintQuestionLists(const BankReport &report, std::ostream &out)
 // Each question with its right answer, in file order, every one of them.
 void PrintKey(const BankReport &report, std::ostream &out)
 {
-    out << "Answer key (question, section, answer number, the answer, the question):\n";
+    out << Tr("Answer key (question, section, answer number, the answer, the question):") << "\n";
     for (std::size_t q = 0; q < report.key.size(); ++q) {
         const BankReport::KeyEntry &entry = report.key[q];
         const auto ordinal = static_cast<std::int32_t>(q);
-        out << "  " << q + 1 << ", section " << report.SectionOf(ordinal);
-        if (q < report.sourceLines.size())
-            out << ", " << report.sourceName << " line " << report.sourceLines[q];
-        out << ", answer " << entry.answer << " ";
-        if (entry.inList)
-            out << "\"" << Start(entry.answerText) << "\"";
-        else
-            out << "(not in the answer list)";
-        out << ": " << entry.questionStart << "\n";
+        // The columns of the heading above, separated by commas.
+        const std::string section =
+            q < report.sourceLines.size()
+                ? Format(Tr("section %1, %2 line %3"), report.SectionOf(ordinal), report.sourceName,
+                         report.sourceLines[q])
+                : Format(Tr("section %1"), report.SectionOf(ordinal));
+        const std::string answer =
+            entry.inList ? Format(Tr("answer %1 \"%2\""), entry.answer, Start(entry.answerText))
+                         : Format(Tr("answer %1 (not in the answer list)"), entry.answer);
+        out << "  " << q + 1 << ", " << section << ", " << answer << ": " << entry.questionStart
+            << "\n";
     }
 }
 
@@ -351,19 +389,26 @@ void PrintKey(const BankReport &report, std::ostream &out)
 std::size_t PrintTestLength(const BankReport &report, std::int32_t questionCount, std::ostream &out)
 {
     std::size_t problems = 0;
-    out << "A test of " << Questions(questionCount) << ": ";
     std::string tooSmall;
     for (const ClassBandFigures &figures : report.bands) {
         if (questionCount <= figures.largestTest)
             continue;
-        tooSmall += (tooSmall.empty() ? "" : ", ") + figures.band + " (largest test " +
-                    std::to_string(figures.largestTest) + ")";
+        tooSmall += (tooSmall.empty() ? "" : ", ") +
+                    Format(Trn("%1 (largest test %n)", "%1 (largest test %n)",
+                               static_cast<unsigned long long>(figures.largestTest)),
+                           figures.band);
         ++problems;
     }
-    if (tooSmall.empty())
-        out << "every class band can serve it\n";
-    else
-        out << "too long for class band " << tooSmall << "\n";
+    const auto length = static_cast<unsigned long long>(questionCount);
+    if (tooSmall.empty()) {
+        out << Trn("A test of %n question: every class band can serve it",
+                   "A test of %n questions: every class band can serve it", length);
+    } else {
+        out << Format(Trn("A test of %n question: too long for class band %1",
+                          "A test of %n questions: too long for class band %1", length),
+                      tooSmall);
+    }
+    out << "\n";
     return problems;
 }
 
@@ -374,16 +419,16 @@ std::vector<std::string> AnswerListSaving(std::string_view bytes)
     std::vector<std::string> notes;
     const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
     if (text.starts_with("\xEF\xBB\xBF")) {
-        notes.push_back("It begins with a UTF-8 byte order mark (bytes EF BB BF), which the "
-                        "program reads as text before the count.");
+        notes.push_back(Tr("It begins with a UTF-8 byte order mark (bytes EF BB BF), which the "
+                           "program reads as text before the count."));
     }
     bool loneLf = false;
     for (std::size_t i = text.find('\n'); i != std::string_view::npos && !loneLf;
          i = text.find('\n', i + 1))
         loneLf = i == 0 || text[i - 1] != '\r';
     if (loneLf) {
-        notes.push_back("Its lines end with LF alone: the program ends a line only at CR or CR "
-                        "LF, so to it those lines are one.");
+        notes.push_back(Tr("Its lines end with LF alone: the program ends a line only at CR or CR "
+                           "LF, so to it those lines are one."));
     }
     if (HasEightBit(text) && IsValidUtf8(text)) {
         std::string_view sample = text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
@@ -393,12 +438,13 @@ std::vector<std::string> AnswerListSaving(std::string_view bytes)
         const std::size_t lineStart = sample.find_last_of("\r\n", at);
         sample = sample.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
         sample = sample.substr(0, sample.find_first_of("\r\n"));
-        notes.push_back("It looks like UTF-8: the program reads Windows-1251 and would show \"" +
-                        Start(sample) + "\" as \"" + Start(Cp1251ToUtf8(sample)) + "\".");
+        notes.push_back(Format(Tr("It looks like UTF-8: the program reads Windows-1251 and would "
+                                  "show \"%1\" as \"%2\"."),
+                               Start(sample), Start(Cp1251ToUtf8(sample))));
     }
     if (!notes.empty()) {
-        notes.push_back("Save it as Windows-1251 with CR LF line ends, or write it from a plain "
-                        "list with \"tavelin-bank answers\".");
+        notes.push_back(Tr("Save it as Windows-1251 with CR LF line ends, or write it from a "
+                           "plain list with \"tavelin-bank answers\"."));
     }
     return notes;
 }
@@ -427,7 +473,7 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
     try {
         bank.emplace(questionFile, answerListFile, random);
     } catch (const Error &error) {
-        throw ToolError("cannot load the bank: " + std::string(error.what()));
+        throw ToolError(Format(Tr("cannot load the bank: %1"), DescribeError(error)));
     }
     const TTest &test = *bank;
 
@@ -453,16 +499,17 @@ BankReport BankChecker::Check(const std::string &questionFile, const std::string
         };
         switch (FirstEntryShifts(entry, entries)) {
         case ShiftingFirstEntry::CountLine:
-            report.shiftingFirstEntry =
-                "Entry 1, \"" + Cp1251ToUtf8(first) +
-                "\", counts the entries after it: the list looks packed from an answer list, "
-                "its count line taken for answer 1, so every answer number points one entry too "
-                "early.";
+            report.shiftingFirstEntry = Format(
+                Tr("Entry 1, \"%1\", counts the entries after it: the list looks packed from an "
+                   "answer list, its count line taken for answer 1, so every answer number points "
+                   "one entry too early."),
+                Cp1251ToUtf8(first));
             break;
         case ShiftingFirstEntry::Heading:
-            report.shiftingFirstEntry = "Entry 1, \"" + Cp1251ToUtf8(first) +
-                                        "\", looks like a heading: every answer number points "
-                                        "one entry too early.";
+            report.shiftingFirstEntry =
+                Format(Tr("Entry 1, \"%1\", looks like a heading: every answer number points one "
+                          "entry too early."),
+                       Cp1251ToUtf8(first));
             break;
         case ShiftingFirstEntry::None:
             break;
@@ -479,17 +526,18 @@ void BankChecker::AttachSource(BankReport &report, const std::string &questionFi
     SourceProblems problems;
     if (!source.Parse(ReadWholeFile(sourcePath), SourceEncoding::Detect, problems)) {
         const SourceProblem &first = problems.shown.front();
-        throw ToolError(sourcePath +
-                        (first.line ? ", line " + std::to_string(first.line) + ", column " +
-                                          std::to_string(first.column)
-                                    : std::string()) +
-                        ": " + first.message + " (pack tells every mistake)");
+        if (first.line) {
+            throw ToolError(Format(Tr("%1, line %2, column %3: %4 (pack tells every mistake)"),
+                                   sourcePath, first.line, first.column, first.message));
+        }
+        throw ToolError(Format(Tr("%1: %2 (pack tells every mistake)"), sourcePath, first.message));
     }
     const QuestionFile file(questionFile);
     const std::vector<BankSource::Placed> placed = source.QuestionsInFileOrder();
     if (source.sectionCounts() != file.sectionCounts()) {
-        report.sourceMismatch = sourcePath + " does not give " + questionFile +
-                                ": their section counts differ (pack it again?)";
+        report.sourceMismatch =
+            Format(Tr("%1 does not give %2: their section counts differ (pack it again?)"),
+                   sourcePath, questionFile);
         return;
     }
     for (std::size_t q = 0; q < placed.size(); ++q) {
@@ -499,9 +547,9 @@ void BankChecker::AttachSource(BankReport &report, const std::string &questionFi
             std::to_string(placed[q].answer) !=
                 QuestionFile::Descramble(file.StoredAnswer(ordinal),
                                          QuestionFile::AnswerShift(ordinal))) {
-            report.sourceMismatch = sourcePath + " does not give " + questionFile + ": line " +
-                                    std::to_string(placed[q].line) + " differs from question " +
-                                    std::to_string(q + 1) + " (pack it again?)";
+            report.sourceMismatch =
+                Format(Tr("%1 does not give %2: line %3 differs from question %4 (pack it again?)"),
+                       sourcePath, questionFile, placed[q].line, q + 1);
             return;
         }
     }
@@ -512,8 +560,8 @@ void BankChecker::AttachSource(BankReport &report, const std::string &questionFi
     }
 }
 
-ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t> questionCount,
-                            std::ostream &out)
+std::size_t BankChecker::PrintFindings(const BankReport &report,
+                                       std::optional<std::int32_t> questionCount, std::ostream &out)
 {
     std::size_t problems = PrintFileFigures(report, out);
     problems += PrintClassBands(report, out);
@@ -522,12 +570,18 @@ ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t
     problems += PrintQuestionLists(report, out);
     if (questionCount)
         problems += PrintTestLength(report, *questionCount, out);
+    return problems;
+}
 
+ExitCode BankChecker::Print(const BankReport &report, std::optional<std::int32_t> questionCount,
+                            std::ostream &out)
+{
+    const std::size_t problems = PrintFindings(report, questionCount, out);
     if (problems == 0) {
-        out << "No problems found.\n";
+        out << Tr("No problems found.") << "\n";
         return ExitCode::Fine;
     }
-    out << problems << (problems == 1 ? " problem" : " problems") << " found.\n";
+    out << Trn("%n problem found.", "%n problems found.", problems) << "\n";
     return ExitCode::Problems;
 }
 

@@ -35,7 +35,8 @@ struct BankReport {
     // Lines with text that follow the answer list's last entry, which the program never reads.
     std::int32_t linesAfterAnswers = 0;
     // How the answer list is saved, where the program reads it otherwise than it looks: a UTF-8
-    // byte order mark, LF-only line ends, UTF-8 text. One plain sentence each.
+    // byte order mark, LF-only line ends, UTF-8 text. One plain sentence each, in the reader's
+    // language.
     std::vector<std::string> answerListSaving;
     std::array<ClassBandFigures, 3> bands;
 
@@ -85,7 +86,7 @@ struct BankReport {
 
 // What is wrong with how an answer list's bytes are saved, read as the program reads them
 // (Windows-1251, lines ended by CR or CR LF): a UTF-8 byte order mark, lines ended by LF alone,
-// text that is UTF-8. Empty when it is saved in the program's form.
+// text that is UTF-8, in the reader's language. Empty when it is saved in the program's form.
 std::vector<std::string> AnswerListSaving(std::string_view bytes);
 
 // Loads a question file and an answer list with the program's own loader and reports what a
@@ -107,6 +108,10 @@ public:
     // can serve a test of that length. Problems when anything is wrong.
     static ExitCode Print(const BankReport &report, std::optional<std::int32_t> questionCount,
                           std::ostream &out);
+    // The same report without its closing line; returns how many problems it holds, for a
+    // report that closes with a count of its own.
+    static std::size_t PrintFindings(const BankReport &report,
+                                     std::optional<std::int32_t> questionCount, std::ostream &out);
 };
 
 } // namespace tavelin::tools

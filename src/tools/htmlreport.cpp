@@ -8,13 +8,20 @@
 #include "resultslogreader.h"
 #include "resultssummary.h"
 #include "toolerror.h"
+#include "translation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 namespace tavelin::tools {
+
+using i18n::Format;
+using i18n::N_;
+using i18n::Tr;
+using i18n::Trn;
+
 namespace {
 
 // The class bands in their natural order; any other label sorts after them.
@@ -86,7 +93,7 @@ std::string Share(double value, std::int64_t best)
     return DecimalText(100.0 * value / static_cast<double>(best)) + std::string(kNbsp) + "%";
 }
 
-// A count as Russian text writes it: from five digits on, thousands apart ("12 345").
+// A count as the page writes it: from five digits on, thousands apart ("12 345").
 std::string Grouped(std::uint64_t n)
 {
     const std::string digits = std::to_string(n);
@@ -101,25 +108,27 @@ std::string Grouped(std::uint64_t n)
     return text;
 }
 
-// The Russian word for a count: one, few, many ("1 тест", "3 теста", "5 тестов").
-std::string Counted(std::uint64_t n, std::string_view one, std::string_view few,
-                    std::string_view many)
+// `text`, the form Trn chose for `n`, with `n` written as the page writes counts (thousands
+// apart) and tied to the word after it by a no-break space, so that a line never breaks between
+// "12 345" and "тестов". The catalogue keeps plain spaces and plain numbers.
+std::string CountText(std::string text, std::uint64_t n)
 {
-    const std::uint64_t tens = n % 100;
-    const std::uint64_t units = n % 10;
-    std::string_view word = many;
-    if (tens < 11 || tens > 14) {
-        if (units == 1)
-            word = one;
-        else if (units >= 2 && units <= 4)
-            word = few;
+    const std::string plain = std::to_string(n);
+    const std::size_t at = text.find(plain);
+    if (at == std::string::npos)
+        return text;
+    std::size_t length = plain.size();
+    std::string written = Grouped(n);
+    if (at + length < text.size() && text[at + length] == ' ') {
+        ++length;
+        written += kNbsp;
     }
-    return Grouped(n) + std::string(kNbsp) + std::string(word);
+    return text.replace(at, length, written);
 }
 
 std::string Tests(std::uint64_t n)
 {
-    return Counted(n, "тест", "теста", "тестов");
+    return CountText(Trn("%n test", "%n tests", n), n);
 }
 
 // A step for the count axis: 1, 2 or 5 times a power of ten, giving at most five steps.
@@ -140,19 +149,23 @@ std::uint64_t AxisStep(std::uint64_t top)
 void WriteFiguresTable(std::ostream &out, const HtmlReport::Figures &group)
 {
     const double mean = static_cast<double>(group.sum) / static_cast<double>(group.tests);
-    out << "<table class=\"figures\">\n"
-           "<thead><tr><th></th><th>Баллы</th><th>Доля от наилучшего</th></tr></thead>\n<tbody>\n";
+    out << "<table class=\"figures\">\n<thead><tr><th></th><th>" << Tr("Points") << "</th><th>"
+        << Tr("Share of the best") << "</th></tr></thead>\n<tbody>\n";
     auto row = [&out](std::string_view what, const std::string &value, const std::string &share) {
         out << "<tr><th scope=\"row\">" << what << "</th><td class=\"n\">" << value
             << "</td><td class=\"n\">" << share << "</td></tr>\n";
     };
-    out << "<tr><th scope=\"row\">Тестов</th><td class=\"n\">" << Grouped(group.tests)
-        << "</td><td></td></tr>\n";
-    row("Наименьший", std::to_string(group.lowest), Share(group.lowest, group.best));
-    row("Медиана", Half(group.twiceMedian), Share(group.twiceMedian / 2.0, group.best));
-    row("Среднее", DecimalText(mean), Share(mean, group.best));
-    row("Наибольший", std::to_string(group.highest), Share(group.highest, group.best));
-    row("Наилучший возможный", group.best > 0 ? std::to_string(group.best) : "неизвестен",
+    // TRANSLATORS: a row of a class band's figures on the results page: the number of tests.
+    out << "<tr><th scope=\"row\">" << Tr("Tests") << "</th><td class=\"n\">"
+        << Grouped(group.tests) << "</td><td></td></tr>\n";
+    // TRANSLATORS: the rows of a class band's figures: the lowest score, the median, the mean,
+    // the highest and the best possible score.
+    row(Tr("Lowest"), std::to_string(group.lowest), Share(group.lowest, group.best));
+    row(Tr("Median"), Half(group.twiceMedian), Share(group.twiceMedian / 2.0, group.best));
+    row(Tr("Mean"), DecimalText(mean), Share(mean, group.best));
+    row(Tr("Highest"), std::to_string(group.highest), Share(group.highest, group.best));
+    // TRANSLATORS: the best possible score of a class band the program does not know.
+    row(Tr("Best possible"), group.best > 0 ? std::to_string(group.best) : Tr("unknown"),
         group.best > 0 ? "100" + std::string(kNbsp) + "%" : "—");
     out << "</tbody>\n</table>\n";
 }
@@ -213,10 +226,14 @@ private:
         for (std::size_t bin = 0; bin < m_counts.size(); ++bin) {
             if (!m_counts[bin])
                 continue;
-            out << (first ? "баллы " : "; баллы ") << BinLabel(bin) << ": " << Tests(m_counts[bin]);
+            out << (first ? "" : "; ")
+                // TRANSLATORS: one bar of a histogram for a screen reader: "points 5–6: 3
+                // tests"; the bars are joined by "; ".
+                << Format(Tr("points %1: %2"), BinLabel(bin), Tests(m_counts[bin]));
             first = false;
         }
-        out << (first ? "нет тестов" : "") << ".";
+        // TRANSLATORS: the description of a histogram without a bar.
+        out << (first ? Tr("no tests") : "") << ".";
     }
 
     // The grid and the count axis's labels.
@@ -272,10 +289,9 @@ private:
             << "\" x2=\"" << kWidth - kRight << "\" y2=\"" << kTop + kPlotHeight
             << "\"/>\n<line class=\"axis\" x1=\"" << kLeft << "\" y1=\"" << kTop << "\" x2=\""
             << kLeft << "\" y2=\"" << kTop + kPlotHeight << "\"/>\n<text x=\""
-            << kLeft + kPlotWidth / 2 << "\" y=\"" << kHeight - 8
-            << "\" text-anchor=\"middle\">Баллы</text>\n<text transform=\"translate(16 "
-            << kTop + kPlotHeight / 2
-            << ") rotate(-90)\" text-anchor=\"middle\">Число тестов</text>\n";
+            << kLeft + kPlotWidth / 2 << "\" y=\"" << kHeight - 8 << "\" text-anchor=\"middle\">"
+            << Tr("Points") << "</text>\n<text transform=\"translate(16 " << kTop + kPlotHeight / 2
+            << ") rotate(-90)\" text-anchor=\"middle\">" << Tr("Number of tests") << "</text>\n";
     }
 
     std::int64_t m_from;
@@ -354,17 +370,29 @@ std::string HtmlText(std::string_view cp1251)
 
 std::string DecimalText(double value)
 {
+    // to_chars, not printf: the C library's locale has no say in the page's numbers.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", std::round(value * 10.0) / 10.0);
-    std::string text = buffer;
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, std::round(value * 10.0) / 10.0,
+                      std::chars_format::fixed, 1);
+    std::string text(buffer, written.ptr);
     if (text == "-0.0")
         text = "0.0";
     std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }
 
+std::string_view PageLanguage()
+{
+    // TRANSLATORS: the language of the pages the tools write, as <html lang="..."> names it:
+    // "ru" in the Russian catalogue.
+    return Tr("en");
+}
+
 HtmlReport::HtmlReport(std::vector<std::string> logNames, std::string_view title)
-    : m_title(IsValidUtf8(title) ? std::string(title) : Cp1251ToUtf8(title))
+    : m_title(title == kDefaultTitle ? Tr(kDefaultTitle.data())
+              : IsValidUtf8(title)   ? std::string(title)
+                                     : Cp1251ToUtf8(title))
 {
     for (const std::string &name : logNames)
         m_logNames.push_back(IsValidUtf8(name) ? name : Cp1251ToUtf8(name));
@@ -443,7 +471,8 @@ std::vector<HtmlReport::Figures> HtmlReport::Groups() const
 
 void HtmlReport::Write(std::ostream &out) const
 {
-    out << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+    out << "<!DOCTYPE html>\n<html lang=\"" << PageLanguage()
+        << "\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -451,24 +480,31 @@ void HtmlReport::Write(std::ostream &out) const
         << HtmlTextUtf8(m_title) << "</title>\n<style>" << kStyle
         << "</style>\n</head>\n<body>\n<h1>" << HtmlTextUtf8(m_title) << "</h1>\n";
 
-    out << "<p class=\"logs\">" << (m_logNames.size() == 1 ? "Журнал: " : "Журналы: ");
+    std::string names;
     for (std::size_t i = 0; i < m_logNames.size(); ++i)
-        out << (i ? ", " : "") << "<code>" << HtmlTextUtf8(m_logNames[i]) << "</code>";
-    out << ". Всего " << Tests(m_tests) << ".</p>\n";
+        names += (i ? ", <code>" : "<code>") + HtmlTextUtf8(m_logNames[i]) + "</code>";
+    out << "<p class=\"logs\">"
+        // TRANSLATORS: %1 is the path of the results log, or the paths of several with "Logs".
+        << Format(m_logNames.size() == 1 ? Tr("Log: %1.") : Tr("Logs: %1."), names) << " "
+        << CountText(Trn("%n test in all.", "%n tests in all.", m_tests), m_tests) << "</p>\n";
 
     if (m_tests == 0) {
-        out << "<p class=\"note\" id=\"empty\">В журнале пока нет ни одного теста.</p>\n";
+        out << "<p class=\"note\" id=\"empty\">" << Tr("There is no test in the log yet.")
+            << "</p>\n";
     } else {
-        out << "<p>Для каждого класса и числа вопросов: наименьший, средний и наибольший "
-               "результат и их доля от наилучшего возможного (все ответы верны).</p>\n";
+        out << "<p>"
+            << Tr("For each class band and number of questions: the lowest, mean and highest "
+                  "score and their share of the best possible one (every answer right).")
+            << "</p>\n";
         const std::vector<Figures> groups = Groups();
         for (std::size_t i = 0; i < groups.size(); ++i) {
             const bool newBand = i == 0 || groups[i].classBand != groups[i - 1].classBand;
             if (newBand) {
                 if (i)
                     out << "</section>\n";
-                out << "<section class=\"band\">\n<h2>Класс " << HtmlText(groups[i].classBand)
-                    << "</h2>\n";
+                out << "<section class=\"band\">\n<h2>"
+                    // TRANSLATORS: the heading of a class band's section: "Class band 6-7".
+                    << Format(Tr("Class band %1"), HtmlText(groups[i].classBand)) << "</h2>\n";
             }
             WriteGroup(out, groups[i], i);
         }
@@ -481,44 +517,71 @@ void HtmlReport::Write(std::ostream &out) const
 
 void HtmlReport::WriteGroup(std::ostream &out, const Figures &group, std::size_t index) const
 {
-    const std::string questions =
-        Counted(static_cast<std::uint64_t>(std::max<std::int32_t>(group.questionCount, 0)),
-                "вопрос", "вопроса", "вопросов");
+    const auto count = static_cast<std::uint64_t>(std::max<std::int32_t>(group.questionCount, 0));
+    const std::string questions = CountText(Trn("%n question", "%n questions", count), count);
+    // A count below zero is no count a pupil's test can have; it is shown as the log has it.
     out << "<h3>"
-        << (group.questionCount < 0 ? std::to_string(group.questionCount) + " вопросов" : questions)
+        << (group.questionCount < 0 ? Format(Tr("%1 questions"), group.questionCount) : questions)
         << "</h3>\n<div class=\"group\">\n";
     WriteFiguresTable(out, group);
     Histogram(group).Write(out, "chart" + std::to_string(index + 1),
-                           "Гистограмма баллов: класс " + HtmlText(group.classBand) + ", " +
-                               questions + ", " + Tests(group.tests));
+                           // TRANSLATORS: the title of a histogram: %1 the class band ("6-7"),
+                           // %2 the number of questions ("10 questions"), %3 the number of
+                           // tests ("4 tests").
+                           Format(Tr("Histogram of points: class band %1, %2, %3"),
+                                  HtmlText(group.classBand), questions, Tests(group.tests)));
     out << "</div>\n";
 }
 
 void HtmlReport::WriteTable(std::ostream &out) const
 {
-    out << "<section class=\"tests\">\n<h2>Все тесты</h2>\n";
+    out << "<section class=\"tests\">\n<h2>" << Tr("All tests") << "</h2>\n";
     if (m_tests > kTableLimit) {
-        out << "<p class=\"note\" id=\"table-left-out\">В журнал"
-            << (m_logNames.size() == 1 ? "е " : "ах ") << Tests(m_tests) << ": больше "
-            << Grouped(kTableLimit)
-            << ", поэтому страница показывает только сводку и гистограммы, без таблицы тестов. "
-               "Таблицу всех тестов даёт выгрузка CSV.</p>\n</section>\n";
+        const std::string text =
+            m_logNames.size() == 1
+                // TRANSLATORS: %n is the number of tests in the results log, %1 the most the page
+                // lists; both are above 20 000.
+                ? Trn("The log holds %n test: more than %1, so the page shows only the summary "
+                      "and the histograms, without the table of tests. The CSV export gives the "
+                      "table of every test.",
+                      "The log holds %n tests: more than %1, so the page shows only the summary "
+                      "and the histograms, without the table of tests. The CSV export gives the "
+                      "table of every test.",
+                      m_tests)
+                // TRANSLATORS: %n is the number of tests in the results logs, %1 the most the page
+                // lists.
+                : Trn("The logs hold %n test: more than %1, so the page shows only the summary "
+                      "and the histograms, without the table of tests. The CSV export gives the "
+                      "table of every test.",
+                      "The logs hold %n tests: more than %1, so the page shows only the summary "
+                      "and the histograms, without the table of tests. The CSV export gives the "
+                      "table of every test.",
+                      m_tests);
+        out << "<p class=\"note\" id=\"table-left-out\">"
+            << Format(CountText(text, m_tests), Grouped(kTableLimit)) << "</p>\n</section>\n";
         return;
     }
     const bool several = m_logNames.size() > 1;
     // Fixed widths that fit an A4 page in portrait, the name taking what is left, so that no
     // name, however long, pushes the scores off the row.
-    out << "<p>Тесты по классам, в каждом классе по Ф.И.О.</p>\n<table class=\"tests\">\n"
-           "<colgroup>";
+    // TRANSLATORS: "Ф.И.О." is the results log's label of the pupil's name, kept as the column
+    // of the names is headed.
+    out << "<p>" << Tr("Tests by class, and within a class by name (Ф.И.О.).")
+        << "</p>\n<table class=\"tests\">\n<colgroup>";
     if (several)
         out << "<col class=\"log\">";
     out << "<col class=\"date\"><col class=\"time\"><col class=\"name\"><col class=\"band\">"
            "<col class=\"typed\"><col class=\"count\"><col class=\"score\"><col "
            "class=\"share\"></colgroup>\n<thead><tr>";
     if (several)
-        out << "<th>Журнал</th>";
+        out << "<th>" << Tr("Log") << "</th>";
+    // The columns that show a record's fields are headed with the log's own labels, in either
+    // language: they are the words the teacher sees in the log and in its CSV export, which are
+    // written by the pupils' program in Russian whatever the teacher's locale. ("Вопросов" is
+    // the log's "Количество вопросов", shortened to fit its column.) The share is the page's own.
     out << "<th>Дата</th><th>Время</th><th>Ф.И.О.</th><th>Класс</th><th>ЮГП</th>"
-           "<th>Вопросов</th><th>Результат</th><th>Доля от наилучшего</th></tr></thead>\n<tbody>\n";
+           "<th>Вопросов</th><th>Результат</th><th>"
+        << Tr("Share of the best") << "</th></tr></thead>\n<tbody>\n";
     std::vector<const Row *> rows;
     rows.reserve(m_rows.size());
     for (const Row &row : m_rows)
@@ -558,47 +621,53 @@ void HtmlReport::WriteNotes(std::ostream &out) const
 {
     if (m_noteCount == 0)
         return;
-    out << "<section class=\"skipped\">\n<h2>Пропущено при чтении</h2>\n"
-           "<p>Эти записи и строки журнала не вошли в сводку и таблицу.</p>\n"
-           "<table class=\"skipped\">\n<colgroup><col class=\"log\"><col class=\"line\"><col "
-           "class=\"what\"><col class=\"detail\"></colgroup>\n<thead><tr><th>Журнал</th>"
-           "<th>Строка</th><th>Что</th><th>Подробности</th></tr></thead>\n<tbody>\n";
+    // The reader words the reason a record was damaged in both languages the page comes in.
+    const bool russian = PageLanguage() == "ru";
+    // TRANSLATORS: the section of the results page that lists what the reader of the log left
+    // out, and the headings of its table: the log, the line(s), what was left out, the details.
+    out << "<section class=\"skipped\">\n<h2>" << Tr("Skipped while reading") << "</h2>\n<p>"
+        << Tr("These records and lines of the log are not in the summary or the table.")
+        << "</p>\n<table class=\"skipped\">\n<colgroup><col class=\"log\"><col class=\"line\"><col "
+           "class=\"what\"><col class=\"detail\"></colgroup>\n<thead><tr><th>"
+        << Tr("Log") << "</th><th>" << Tr("Line") << "</th><th>" << Tr("What") << "</th><th>"
+        << Tr("Details") << "</th></tr></thead>\n<tbody>\n";
     for (const Note &entry : m_notes) {
         const ResultsLogNote &note = entry.note;
         std::string lines = std::to_string(note.FirstLine);
         if (note.LastLine > note.FirstLine && note.kind != ResultsLogNote::Kind::DuplicateRecord)
             lines += "–" + std::to_string(note.LastLine);
-        std::string_view what;
+        const char *what = "";
         switch (note.kind) {
         case ResultsLogNote::Kind::StrayLines:
-            what = "строки вне записей пропущены";
+            what = Tr("lines outside the records skipped");
             break;
         case ResultsLogNote::Kind::TextBeforeRecord:
-            what = "текст перед записью отброшен";
+            what = Tr("text before a record dropped");
             break;
         case ResultsLogNote::Kind::DamagedRecord:
-            what = "повреждённая запись пропущена";
+            what = Tr("damaged record skipped");
             break;
         case ResultsLogNote::Kind::TextAfterEndMark:
-            what = "текст после знака конца файла (байт 26) не прочитан";
+            what = Tr("text after the end-of-file mark (byte 26) not read");
             break;
         case ResultsLogNote::Kind::DuplicateRecord:
-            what = "повтор записи учтён один раз";
+            what = Tr("repeated record counted once");
             break;
         }
-        // The page is Russian throughout: the reader's English details stay on the terminal.
-        std::string detail = note.RussianDetail;
+        std::string detail =
+            russian && !note.RussianDetail.empty() ? note.RussianDetail : note.Detail;
         if (note.kind == ResultsLogNote::Kind::DuplicateRecord)
             detail =
-                "все восемь строк те же, что у записи со строки " + std::to_string(note.LastLine);
+                Format(Tr("all eight lines are those of the record from line %1"), note.LastLine);
         else if (note.kind == ResultsLogNote::Kind::TextBeforeRecord)
-            detail = "«" + note.Detail + "»";
+            // TRANSLATORS: the text found before a record, quoted.
+            detail = Format(Tr("\"%1\""), note.Detail);
         out << "<tr><td>" << HtmlTextUtf8(m_logShort[entry.log]) << "</td><td class=\"n\">" << lines
             << "</td><td>" << what << "</td><td>" << HtmlTextUtf8(detail) << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
     if (m_noteCount > m_notes.size())
-        out << "<p>…и ещё " << m_noteCount - m_notes.size() << ".</p>\n";
+        out << "<p>" << Format(Tr("…and %1 more."), m_noteCount - m_notes.size()) << "</p>\n";
     out << "</section>\n";
 }
 
@@ -607,7 +676,7 @@ int RunHtmlReport(const std::vector<std::string> &logs, const std::optional<std:
 {
     for (const std::string &log : logs) {
         if (output && SameFile(log, *output))
-            throw ToolError("the page must not replace the results log " + log);
+            throw ToolError(Format(Tr("the page must not replace the results log %1"), log));
         RequireRegularInput(log, limits::kResultsLogBytes);
     }
     // The page is read away from the folder it was made in: it names each log in full.
@@ -639,7 +708,8 @@ int RunHtmlReport(const std::vector<std::string> &logs, const std::optional<std:
         for (const std::string &note : notes[i].shown)
             err << logs[i] << ", " << note << "\n";
         if (notes[i].total > notes[i].shown.size())
-            err << "... and " << notes[i].total - notes[i].shown.size() << " more\n";
+            // TRANSLATORS: after the first 100 notes on a log, the number of the others.
+            err << Format(Tr("... and %1 more"), notes[i].total - notes[i].shown.size()) << "\n";
         clean = clean && notes[i].empty();
     }
     return static_cast<int>(clean ? ExitCode::Fine : ExitCode::Problems);

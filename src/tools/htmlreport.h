@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resultrecord.h"
+#include "translation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +15,10 @@
 
 namespace tavelin::tools {
 
-// The results of one or more logs as one HTML page in Russian that needs nothing else to be
-// read or printed: per class band and question count the figures of the scores, their shares
-// of the best possible score and a histogram (inline SVG), then the table of every test and the
-// records that were skipped. Texts from the logs are escaped, so none of them becomes markup.
+// The results of one or more logs as one HTML page in the reader's language that needs nothing
+// else to be read or printed: per class band and question count the figures of the scores, their
+// shares of the best possible score and a histogram (inline SVG), then the table of every test and
+// the records that were skipped. Texts from the logs are escaped, so none of them becomes markup.
 class HtmlReport {
 public:
     // Beyond this many tests the page leaves out the table of tests and says so: a page of a
@@ -26,11 +27,13 @@ public:
     // The skipped records and lines listed on the page; the rest are only counted.
     static constexpr std::size_t kNotesShown = 1000;
 
-    static constexpr std::string_view kDefaultTitle = "Результаты тестирования";
+    // The title when the teacher gives none; the page shows it translated.
+    static constexpr std::string_view kDefaultTitle = i18n::N_("Test results");
 
     // `logNames`: how the page names each log (a path, UTF-8 or Windows-1251 bytes); the header
     // gives it as it is, the tables by its file name (its whole name where two logs share one).
-    // `title`: the page's title and heading, UTF-8 or Windows-1251; escaped.
+    // `title`: the page's title and heading, UTF-8 or Windows-1251; escaped. kDefaultTitle, as
+    // the command line hands it on when no title was given, is translated, any other title not.
     explicit HtmlReport(std::vector<std::string> logNames, std::string_view title = kDefaultTitle);
 
     // A record of log `log` (an index into the names), in the log's order.
@@ -86,8 +89,13 @@ private:
 std::string HtmlText(std::string_view cp1251);
 std::string HtmlTextUtf8(std::string_view utf8);
 
-// A number as the page writes it: the decimal comma, one digit after it ("7,5").
+// A number as the page writes it: the decimal comma, one digit after it ("7,5"), whatever the
+// locale.
 std::string DecimalText(double value);
+
+// The language the pages are written in, as <html lang> names it: "ru" where the texts come from
+// the Russian catalogue, "en" for the English originals.
+std::string_view PageLanguage();
 
 // `tavelin-results LOG... --html [--title TEXT] [-o FILE]`: reads the logs and writes the page,
 // which names them by their absolute paths, to FILE or `out`; what was skipped is also reported

@@ -6,61 +6,86 @@
 #include "replacingfile.h"
 #include "sizelimits.h"
 #include "toolerror.h"
+#include "translation.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace tavelin::tools {
+
+using i18n::Format;
+using i18n::N_;
+using i18n::Tr;
+using i18n::Trn;
+
 namespace {
 
-// Every text the teacher reads in the table and on the page, in one place for translation.
+// Every text the teacher reads in the table and on the page, in one place: marked for the
+// catalogue here, translated with Tr where shown. The table is translated too: it is a report
+// for the teacher's spreadsheet, which no program reads back (the results tables keep the log's
+// own labels instead, since they are the log's columns). Section and place are the bank's; a
+// tier is the level of difficulty a question was asked at, which the per-answer log's own head
+// calls "ярус".
 struct ItemTexts {
-    static constexpr std::string_view kBank = "Bank";
-    static constexpr std::string_view kSection = "Section";
-    static constexpr std::string_view kPlace = "Place";
-    static constexpr std::string_view kQuestion = "Question";
-    static constexpr std::string_view kKey = "Key";
-    static constexpr std::string_view kKeyText = "Key text";
-    static constexpr std::string_view kAsked = "Asked";
-    static constexpr std::string_view kRight = "Right %";
-    static constexpr std::string_view kTier = "Tier";
-    static constexpr std::string_view kTierAsked = "asked";
-    static constexpr std::string_view kTierRight = "right %";
-    static constexpr std::string_view kBands[3] = {"6-7 right %", "8-9 right %", "10-11 right %"};
-    static constexpr std::string_view kDiscrimination = "Discrimination";
-    static constexpr std::string_view kMeanSeconds = "Mean seconds";
-    static constexpr std::string_view kStrong = "Strong pupils";
-    static constexpr std::string_view kWrong = "Wrong answers chosen most (times)";
-    static constexpr std::string_view kFlags = "Flags";
-    static constexpr std::string_view kNumber = "No.";
-    static constexpr std::string_view kSectionPlace = "section.place in the question file";
-    static constexpr std::string_view kByTier = "Right % by tier (answers)";
-    static constexpr std::string_view kByBand = "Right % by class band";
-    static constexpr std::string_view kDiscriminationShort = "Discrim\xC2\xADination";
-    static constexpr std::string_view kMeanShort = "Mean time, s";
-    static constexpr std::string_view kTests = "tests";
-    static constexpr std::string_view kLogs = "Per-answer logs";
-    static constexpr std::string_view kChart = "Share right per question";
-    static constexpr std::string_view kChartDescription =
-        "One bar per question asked, labelled section.place: its length is the share of right "
-        "answers; flagged questions are drawn in red.";
-    static constexpr std::string_view kNoTests = "No tests in these logs yet.";
-    static constexpr std::string_view kTooMany =
-        "This page shows the flagged questions only: there are more than %zu. The table "
-        "(without --html) has every question.";
-    static constexpr std::string_view kChartCut = "The chart shows the first %zu questions.";
-    static constexpr std::string_view kNotKnown =
-        "Texts are shown for the bank given on the command line or in tavelin.ini only.";
-    static constexpr std::string_view kSkipped = "lines were left out; see the tool's messages";
-    static constexpr std::string_view kWrongKey = "probably a wrong answer key";
-    static constexpr std::string_view kTooEasy = "too easy";
-    static constexpr std::string_view kTooHard = "too hard";
-    static constexpr std::string_view kNeverAsked = "never asked";
-    static constexpr std::string_view kForTier = "for tier";
+    static constexpr const char *kBank = N_("Bank");
+    static constexpr const char *kSection = N_("Section");
+    // TRANSLATORS: a question's number within its section of the bank.
+    static constexpr const char *kPlace = N_("Place");
+    static constexpr const char *kQuestion = N_("Question");
+    // TRANSLATORS: the number of a question's right answer in the answer list.
+    static constexpr const char *kKey = N_("Key");
+    static constexpr const char *kKeyText = N_("Key text");
+    // TRANSLATORS: how many times a question was asked.
+    static constexpr const char *kAsked = N_("Asked");
+    static constexpr const char *kRight = N_("Right %");
+    // TRANSLATORS: %1 is the tier, 1 to 3: how many times the question was asked at that tier.
+    static constexpr const char *kTierAsked = N_("Tier %1 asked");
+    static constexpr const char *kTierRight = N_("Tier %1 right %");
+    // TRANSLATORS: %1 is a class band: "6-7", "8-9" or "10-11".
+    static constexpr const char *kBandRight = N_("%1 right %");
+    static constexpr const char *kDiscrimination = N_("Discrimination");
+    static constexpr const char *kMeanSeconds = N_("Mean seconds");
+    // TRANSLATORS: how many strong pupils (those who did well on the rest of the test) met the
+    // question.
+    static constexpr const char *kStrong = N_("Strong pupils");
+    static constexpr const char *kWrong = N_("Wrong answers chosen most (times)");
+    static constexpr const char *kFlags = N_("Flags");
+    // TRANSLATORS: the short heading of the column of section.place numbers ("1.2").
+    static constexpr const char *kNumber = N_("No.");
+    static constexpr const char *kSectionPlace = N_("section.place in the question file");
+    static constexpr const char *kByTier = N_("Right % by tier (answers)");
+    static constexpr const char *kByBand = N_("Right % by class band");
+    // TRANSLATORS: the heading of a narrow column; the soft hyphen (U+00AD) marks where the word
+    // may break. Put one where your word may break, or none.
+    static constexpr const char *kDiscriminationShort = N_("Discrim\xC2\xADination");
+    static constexpr const char *kMeanShort = N_("Mean time, s");
+    static constexpr const char *kLog = N_("Per-answer log: %1");
+    static constexpr const char *kLogs = N_("Per-answer logs: %1");
+    static constexpr const char *kChart = N_("Share right per question");
+    static constexpr const char *kChartDescription =
+        N_("One bar per question asked, labelled section.place: its length is the share of right "
+           "answers; flagged questions are drawn in red.");
+    // TRANSLATORS: a bar's tooltip: %1 the question (section.place), %2 its share right in per
+    // cent, %3 how many times it was asked: "1.2: 17 % of 6".
+    static constexpr const char *kBar = N_("%1: %2 % of %3");
+    static constexpr const char *kNoTests = N_("No tests in these logs yet.");
+    // TRANSLATORS: %1 is the most questions the page lists (5000).
+    static constexpr const char *kTooMany =
+        N_("This page shows the flagged questions only: there are more than %1. The table "
+           "(without --html) has every question.");
+    static constexpr const char *kNotKnown =
+        N_("Texts are shown for the bank given on the command line or in tavelin.ini only.");
+    // The flags, each also for a tier where the statistics give one.
+    static constexpr const char *kWrongKey = N_("probably a wrong answer key");
+    static constexpr const char *kTooEasy = N_("too easy");
+    static constexpr const char *kTooHard = N_("too hard");
+    static constexpr const char *kNeverAsked = N_("never asked");
+    static constexpr const char *kTooEasyForTier = N_("too easy for tier %1");
+    static constexpr const char *kTooHardForTier = N_("too hard for tier %1");
 };
 
 std::string Percent(const ItemStatistics::Share &share)
@@ -70,11 +95,13 @@ std::string Percent(const ItemStatistics::Share &share)
     return std::to_string((share.right * 200 + share.asked) / (2 * share.asked));
 }
 
+// With a decimal point whatever the locale; the table writer turns it into the mark asked for.
 std::string Fixed(double value, int digits)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", digits, value);
-    return text;
+    char text[64];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
+    return std::string(text, written.ptr);
 }
 
 std::string WrongText(const std::vector<ItemStatistics::WrongAnswer> &wrong)
@@ -119,8 +146,11 @@ template<class F> void ForEachLine(const std::string &path, NoteList &notes, F &
             const std::size_t end = static_cast<const char *>(lf) - data;
             ++number;
             if (tooLong || buffer.size() + (end - from) > limits::kAnswersLogLineBytes) {
-                notes.Add(path + ", line " + std::to_string(number) + ": longer than " +
-                          std::to_string(limits::kAnswersLogLineBytes) + " bytes; left out");
+                // TRANSLATORS: %1 is a per-answer log, %2 a line number in it.
+                notes.Add(Format(Trn("%1, line %2: longer than %n byte; left out",
+                                     "%1, line %2: longer than %n bytes; left out",
+                                     limits::kAnswersLogLineBytes),
+                                 path, number));
             } else if (buffer.empty()) {
                 line(std::string_view(data + from, end - from), number);
             } else {
@@ -137,7 +167,7 @@ template<class F> void ForEachLine(const std::string &path, NoteList &notes, F &
         }
     }
     if (in.bad())
-        throw ToolError(path + ": cannot be read");
+        throw ToolError(Format(Tr("%1: cannot be read"), path));
     if (!buffer.empty() || tooLong)
         line(std::string_view(buffer), ++number);
 }
@@ -153,20 +183,18 @@ std::string FlagsText(const std::vector<ItemStatistics::FlagAt> &flags)
             text += "; ";
         switch (at.flag) {
         case ItemStatistics::Flag::WrongKey:
-            text += T::kWrongKey;
+            text += Tr(T::kWrongKey);
             break;
         case ItemStatistics::Flag::TooEasy:
-            text += T::kTooEasy;
+            text += at.tier ? Format(Tr(T::kTooEasyForTier), at.tier) : Tr(T::kTooEasy);
             break;
         case ItemStatistics::Flag::TooHard:
-            text += T::kTooHard;
+            text += at.tier ? Format(Tr(T::kTooHardForTier), at.tier) : Tr(T::kTooHard);
             break;
         case ItemStatistics::Flag::NeverAsked:
-            text += T::kNeverAsked;
+            text += Tr(T::kNeverAsked);
             break;
         }
-        if (at.tier)
-            text += " " + std::string(T::kForTier) + " " + std::to_string(at.tier);
     }
     return text;
 }
@@ -185,7 +213,9 @@ void ReadAnswersLogs(const std::vector<std::string> &logs, ItemStatistics &stati
                 return;
             }
             if (why != "a head line")
-                notes.Add(path + ", line " + std::to_string(number) + ": " + why + "; left out");
+                // TRANSLATORS: %1 is a per-answer log, %2 a line number in it, %3 what is wrong
+                // with the line (in English).
+                notes.Add(Format(Tr("%1, line %2: %3; left out"), path, number, why));
         });
     }
 }
@@ -193,20 +223,18 @@ void ReadAnswersLogs(const std::vector<std::string> &logs, ItemStatistics &stati
 void WriteItemsTable(const std::vector<ItemStatistics::Row> &rows, TableWriter &table)
 {
     using T = ItemTexts;
-    for (std::string_view heading : {T::kBank, T::kSection, T::kPlace, T::kQuestion, T::kKey,
-                                     T::kKeyText, T::kAsked, T::kRight})
-        table.AddUtf8(heading);
+    for (const char *heading : {T::kBank, T::kSection, T::kPlace, T::kQuestion, T::kKey,
+                                T::kKeyText, T::kAsked, T::kRight})
+        table.AddUtf8(Tr(heading));
     for (int t = 1; t <= 3; ++t) {
-        table.AddUtf8(std::string(T::kTier) + " " + std::to_string(t) + " " +
-                      std::string(T::kTierAsked));
-        table.AddUtf8(std::string(T::kTier) + " " + std::to_string(t) + " " +
-                      std::string(T::kTierRight));
+        table.AddUtf8(Format(Tr(T::kTierAsked), t));
+        table.AddUtf8(Format(Tr(T::kTierRight), t));
     }
-    for (std::string_view band : T::kBands)
-        table.AddUtf8(band);
-    for (std::string_view heading :
+    for (const char *band : {"6-7", "8-9", "10-11"})
+        table.AddUtf8(Format(Tr(T::kBandRight), band));
+    for (const char *heading :
          {T::kDiscrimination, T::kMeanSeconds, T::kStrong, T::kWrong, T::kFlags})
-        table.AddUtf8(heading);
+        table.AddUtf8(Tr(heading));
     table.EndRow();
     for (const auto &row : rows) {
         table.AddUtf8(row.fingerprint);
@@ -243,6 +271,7 @@ table { border-collapse: collapse; margin: 0.5em 0 1em; font-size: 0.85em; width
 th, td { border: 1px solid #444; padding: 0.2em 0.4em; vertical-align: top;
   overflow-wrap: anywhere; }
 th { background: #e6e6e6; text-align: left; overflow-wrap: normal; }
+thead tr + tr th { white-space: nowrap; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.flagged td { background: #fde8e8; }
 td.flags { font-weight: bold; }
@@ -268,11 +297,11 @@ void WriteChart(std::ostream &out, const std::vector<const ItemStatistics::Row *
         if (row->overall.asked > 0 && asked.size() < kChartBars)
             asked.push_back(row);
     const int height = kTop + static_cast<int>(asked.size()) * (kBar + kGap) + 10;
-    out << "<figure><figcaption>" << T::kChart << "</figcaption>\n"
-        << "<svg class=\"items\" role=\"img\" aria-label=\"" << T::kChart << "\" width=\""
+    out << "<figure><figcaption>" << Tr(T::kChart) << "</figcaption>\n"
+        << "<svg class=\"items\" role=\"img\" aria-label=\"" << Tr(T::kChart) << "\" width=\""
         << kLabel + kPlot + 50 << "\" height=\"" << height << "\" viewBox=\"0 0 "
-        << kLabel + kPlot + 50 << " " << height << "\">\n<title>" << T::kChart << "</title>\n<desc>"
-        << T::kChartDescription << "</desc>\n";
+        << kLabel + kPlot + 50 << " " << height << "\">\n<title>" << Tr(T::kChart)
+        << "</title>\n<desc>" << Tr(T::kChartDescription) << "</desc>\n";
     for (int p = 0; p <= 100; p += 25) {
         const int x = kLabel + kPlot * p / 100;
         out << "<line class=\"grid\" x1=\"" << x << "\" y1=\"" << kTop - 4 << "\" x2=\"" << x
@@ -284,23 +313,25 @@ void WriteChart(std::ostream &out, const std::vector<const ItemStatistics::Row *
         const double share =
             static_cast<double>(row->overall.right) / static_cast<double>(row->overall.asked);
         const bool flagged = !row->flags.empty();
+        const std::string number = std::to_string(row->section) + "." + std::to_string(row->place);
         out << "<text x=\"" << kLabel - 6 << "\" y=\"" << y + kBar - 2 << "\" text-anchor=\"end\">"
-            << row->section << "." << row->place << "</text>"
+            << number << "</text>"
             << "<rect class=\"bar" << (flagged ? " flagged" : "") << "\" x=\"" << kLabel
             << "\" y=\"" << y << "\" width=\"" << Fixed(kPlot * share, 1) << "\" height=\"" << kBar
-            << "\"><title>" << row->section << "." << row->place << ": " << Percent(row->overall)
-            << " % of " << row->overall.asked << "</title></rect>"
+            << "\"><title>"
+            << Format(Tr(T::kBar), number, Percent(row->overall), row->overall.asked)
+            << "</title></rect>"
             << "<text x=\"" << kLabel + kPlot * share + 4 << "\" y=\"" << y + kBar - 2 << "\">"
             << Percent(row->overall) << "</text>\n";
         y += kBar + kGap;
     }
     out << "<line class=\"axis\" x1=\"" << kLabel << "\" y1=\"" << kTop - 4 << "\" x2=\"" << kLabel
         << "\" y2=\"" << height - 8 << "\"/>\n</svg></figure>\n";
-    if (asked.size() == kChartBars) {
-        char text[200];
-        std::snprintf(text, sizeof text, std::string(T::kChartCut).c_str(), kChartBars);
-        out << "<p class=\"note\">" << text << "</p>\n";
-    }
+    if (asked.size() == kChartBars)
+        out << "<p class=\"note\">"
+            << Trn("The chart shows the first %n question.",
+                   "The chart shows the first %n questions.", kChartBars)
+            << "</p>\n";
 }
 
 } // namespace
@@ -310,36 +341,40 @@ void WriteItemsPage(const ItemStatistics &statistics, const std::vector<ItemStat
                     const NoteList &notes, std::ostream &out)
 {
     using T = ItemTexts;
+    // The default title is the English original until here, where it is shown; a title the
+    // teacher gave is shown as it is.
+    const std::string heading = HtmlTextUtf8(title == kItemsTitle ? Tr(kItemsTitle.data()) : title);
     // Nothing to fetch, nothing to run: the page stands alone, as the results page does.
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    out << "<!DOCTYPE html>\n<html lang=\"" << PageLanguage()
+        << "\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'\">\n<title>"
-        << HtmlTextUtf8(title) << "</title>\n<style>" << kPageStyle
-        << "</style>\n</head>\n<body>\n<h1>" << HtmlTextUtf8(title) << "</h1>\n<p>" << T::kLogs
-        << ":";
+        << heading << "</title>\n<style>" << kPageStyle << "</style>\n</head>\n<body>\n<h1>"
+        << heading << "</h1>\n";
+    std::string names;
     for (const std::string &log : logs) {
         std::error_code ignored;
-        out << " <code>" << HtmlTextUtf8(std::filesystem::absolute(log, ignored).string())
-            << "</code>";
+        names += (names.empty() ? "<code>" : " <code>") +
+                 HtmlTextUtf8(std::filesystem::absolute(log, ignored).string()) + "</code>";
     }
-    out << "</p>\n";
+    out << "<p>" << Format(Tr(logs.size() == 1 ? T::kLog : T::kLogs), names) << "</p>\n";
     if (notes.total)
-        out << "<p class=\"note\">" << notes.total << " " << T::kSkipped << ".</p>\n";
+        out << "<p class=\"note\">"
+            << Trn("%n line was left out; see the tool's messages.",
+                   "%n lines were left out; see the tool's messages.", notes.total)
+            << "</p>\n";
     if (rows.empty()) {
-        out << "<p>" << T::kNoTests << "</p>\n</body>\n</html>\n";
+        out << "<p>" << Tr(T::kNoTests) << "</p>\n</body>\n</html>\n";
         return;
     }
     const bool flaggedOnly = rows.size() > kPageRows;
-    if (flaggedOnly) {
-        char text[300];
-        std::snprintf(text, sizeof text, std::string(T::kTooMany).c_str(), kPageRows);
-        out << "<p class=\"note\">" << text << "</p>\n";
-    }
+    if (flaggedOnly)
+        out << "<p class=\"note\">" << Format(Tr(T::kTooMany), kPageRows) << "</p>\n";
     bool anyText = false;
     for (const auto &row : rows)
         anyText = anyText || !row.text.empty();
     if (!anyText)
-        out << "<p class=\"note\">" << T::kNotKnown << "</p>\n";
+        out << "<p class=\"note\">" << Tr(T::kNotKnown) << "</p>\n";
 
     std::size_t from = 0;
     while (from < rows.size()) {
@@ -351,16 +386,20 @@ void WriteItemsPage(const ItemStatistics &statistics, const std::vector<ItemStat
         for (const auto &[name, count] : statistics.versions())
             if (name == fingerprint)
                 tests = count;
-        out << "<section class=\"version\">\n<h2>" << T::kBank << " " << HtmlTextUtf8(fingerprint)
-            << ": " << tests << " " << T::kTests << "</h2>\n";
+        out << "<section class=\"version\">\n<h2>"
+            // TRANSLATORS: the heading of a bank version's section: %1 is its fingerprint.
+            << Format(Trn("Bank %1: %n test", "Bank %1: %n tests", tests),
+                      HtmlTextUtf8(fingerprint))
+            << "</h2>\n";
         WriteChart(out, version);
-        out << "<table>\n<thead><tr><th rowspan=\"2\"><abbr title=\"" << T::kSectionPlace << "\">"
-            << T::kNumber << "</abbr></th><th rowspan=\"2\">" << T::kQuestion
-            << "</th><th rowspan=\"2\">" << T::kKey << "</th><th rowspan=\"2\">" << T::kAsked
-            << "</th><th rowspan=\"2\">" << T::kRight << "</th><th colspan=\"3\">" << T::kByTier
-            << "</th><th colspan=\"3\">" << T::kByBand << "</th><th rowspan=\"2\">"
-            << T::kDiscriminationShort << "</th><th rowspan=\"2\">" << T::kMeanShort
-            << "</th><th rowspan=\"2\">" << T::kWrong << "</th><th rowspan=\"2\">" << T::kFlags
+        out << "<table>\n<thead><tr><th rowspan=\"2\"><abbr title=\"" << Tr(T::kSectionPlace)
+            << "\">" << Tr(T::kNumber) << "</abbr></th><th rowspan=\"2\">" << Tr(T::kQuestion)
+            << "</th><th rowspan=\"2\">" << Tr(T::kKey) << "</th><th rowspan=\"2\">"
+            << Tr(T::kAsked) << "</th><th rowspan=\"2\">" << Tr(T::kRight)
+            << "</th><th colspan=\"3\">" << Tr(T::kByTier) << "</th><th colspan=\"3\">"
+            << Tr(T::kByBand) << "</th><th rowspan=\"2\">" << Tr(T::kDiscriminationShort)
+            << "</th><th rowspan=\"2\">" << Tr(T::kMeanShort) << "</th><th rowspan=\"2\">"
+            << Tr(T::kWrong) << "</th><th rowspan=\"2\">" << Tr(T::kFlags)
             << "</th></tr>\n<tr><th>1</th><th>2</th><th>3</th><th>6-7</th><th>8-9</th>"
                "<th>10-11</th></tr></thead>\n<tbody>\n";
         for (const auto *row : version) {
@@ -392,12 +431,15 @@ void WriteItemsPage(const ItemStatistics &statistics, const std::vector<ItemStat
 int RunItems(const ItemsOptions &options, std::ostream &out, std::ostream &err)
 {
     if (options.logs.empty())
-        throw ToolError("usage: tavelin-results --items LOG... [--bank QUESTIONS ANSWERS]",
+        throw ToolError(Format(Tr("usage: %1"),
+                               "tavelin-results --items ANSWERSLOG... [--questions FILE "
+                               "--answer-list FILE | --config INI]"),
                         ErrorKind::Usage);
     if (options.output) {
         for (const std::string &log : options.logs)
             if (SameFile(log, *options.output))
-                throw ToolError("the output must not replace the per-answer log " + log);
+                throw ToolError(
+                    Format(Tr("the output must not replace the per-answer log %1"), log));
     }
     std::unique_ptr<BankTexts> bank;
     try {
@@ -417,7 +459,7 @@ int RunItems(const ItemsOptions &options, std::ostream &out, std::ostream &err)
             bank = std::make_unique<BankTexts>(*options.questionFile, *options.answerList);
         }
     } catch (const Error &error) {
-        throw ToolError(std::string("the bank cannot be read: ") + error.what());
+        throw ToolError(Format(Tr("the bank cannot be read: %1"), DescribeError(error)));
     }
 
     ItemStatistics statistics;
@@ -445,13 +487,16 @@ int RunItems(const ItemsOptions &options, std::ostream &out, std::ostream &err)
         for (const auto &[name, count] : statistics.versions())
             matched = matched || name == bank->fingerprint();
         if (!matched && statistics.tests() > 0)
-            err << "note: no test in the logs used the bank given (fingerprint "
-                << bank->fingerprint() << "); its questions are listed as never asked\n";
+            err << Format(Tr("note: no test in the logs used the bank given (fingerprint %1); "
+                             "its questions are listed as never asked"),
+                          bank->fingerprint())
+                << "\n";
     }
     for (const std::string &note : notes.shown)
         err << note << "\n";
     if (notes.total > notes.shown.size())
-        err << "... and " << notes.total - notes.shown.size() << " more\n";
+        // TRANSLATORS: after the first 100 notes, the number of the others.
+        err << Format(Tr("... and %1 more"), notes.total - notes.shown.size()) << "\n";
     return static_cast<int>(notes.empty() ? ExitCode::Fine : ExitCode::Problems);
 }
 

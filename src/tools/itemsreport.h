@@ -3,6 +3,7 @@
 #include "itemstatistics.h"
 #include "notelist.h"
 #include "tablewriter.h"
+#include "translation.h"
 
 #include <optional>
 #include <ostream>
@@ -18,11 +19,12 @@ namespace tavelin::tools {
 void ReadAnswersLogs(const std::vector<std::string> &logs, ItemStatistics &statistics,
                      NoteList &notes);
 
-// A question's flags as the table and the page say them: "probably a wrong answer key; too easy
-// for tier 1".
+// A question's flags as the table and the page say them, in the reader's language: "probably a
+// wrong answer key; too easy for tier 1".
 std::string FlagsText(const std::vector<ItemStatistics::FlagAt> &flags);
 
-// The statistics as a table, one row per question of each bank version.
+// The statistics as a table, one row per question of each bank version, headed in the reader's
+// language.
 void WriteItemsTable(const std::vector<ItemStatistics::Row> &rows, TableWriter &table);
 
 // The statistics as a web page (UTF-8): per bank version a chart of the share right per question
@@ -31,7 +33,9 @@ void WriteItemsPage(const ItemStatistics &statistics, const std::vector<ItemStat
                     const std::vector<std::string> &logs, std::string_view title,
                     const NoteList &notes, std::ostream &out);
 inline constexpr std::size_t kPageRows = 5000;
-inline constexpr std::string_view kItemsTitle = "Question statistics";
+// The page's title when the teacher gives none; the page shows it translated, any other title as
+// it is.
+inline constexpr std::string_view kItemsTitle = i18n::N_("Question statistics");
 
 struct ItemsOptions {
     std::vector<std::string> logs;

@@ -11,6 +11,7 @@
 #include "resultslogreader.h"
 #include "sizelimits.h"
 #include "textreader.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +29,11 @@
 
 namespace tavelin::tools {
 namespace {
+
+using i18n::Format;
+using i18n::N_;
+using i18n::Tr;
+using i18n::Trn;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -66,15 +72,19 @@ std::string Quoted(std::string_view cp1251)
 struct Utf16 {
     const char *order;   // "LE" or "BE"
     const char *marked;  // the byte order mark's bytes, or nullptr without one
-    const char *notepad; // what Notepad calls it
+    const char *notepad; // what Notepad calls it, in the reader's language (N_)
 };
+
+// TRANSLATORS: the names of the encodings in Notepad's "Save as" box.
+constexpr const char *kNotepadUtf16Le = N_("Unicode");
+constexpr const char *kNotepadUtf16Be = N_("Unicode big endian");
 
 std::optional<Utf16> Utf16Of(std::string_view bytes)
 {
     if (bytes.starts_with("\xFF\xFE"))
-        return Utf16{"LE", "FF FE", "Unicode"};
+        return Utf16{"LE", "FF FE", kNotepadUtf16Le};
     if (bytes.starts_with("\xFE\xFF"))
-        return Utf16{"BE", "FE FF", "Unicode big endian"};
+        return Utf16{"BE", "FE FF", kNotepadUtf16Be};
     // Without a mark: a name's ASCII letters come with a NUL byte each, on the same side.
     const std::size_t n = std::min<std::size_t>(bytes.size(), 16) & ~std::size_t(1);
     if (n < 4)
@@ -86,9 +96,9 @@ std::optional<Utf16> Utf16Of(std::string_view bytes)
         highFirst = highFirst && bytes[i] == '\0' && bytes[i + 1] != '\0';
     }
     if (lowFirst)
-        return Utf16{"LE", nullptr, "Unicode"};
+        return Utf16{"LE", nullptr, kNotepadUtf16Le};
     if (highFirst)
-        return Utf16{"BE", nullptr, "Unicode big endian"};
+        return Utf16{"BE", nullptr, kNotepadUtf16Be};
     return std::nullopt;
 }
 
@@ -107,27 +117,6 @@ std::vector<std::string_view> EditorLines(std::string_view bytes)
         start = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
     }
     return lines;
-}
-
-// The number a report's closing line counts ("No problems found.", "1 problem found.",
-// "3 problems found."); nothing for any other line.
-std::optional<std::size_t> ProblemCountOf(std::string_view line)
-{
-    if (line == "No problems found.")
-        return 0;
-    std::size_t count = 0;
-    std::size_t digits = 0;
-    for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
-        if (digits == 9)
-            return std::nullopt;
-        count = count * 10 + static_cast<std::size_t>(line[digits] - '0');
-    }
-    if (digits == 0)
-        return std::nullopt;
-    const std::string_view rest = line.substr(digits);
-    if (rest != (count == 1 ? " problem found." : " problems found."))
-        return std::nullopt;
-    return count;
 }
 
 std::string LowerAscii(std::string_view text)
@@ -159,6 +148,30 @@ std::optional<long> WholeNumber(std::string_view cell)
 bool HasText(std::string_view cell)
 {
     return cell.find_first_not_of(" \"") != std::string_view::npos;
+}
+
+// The files tavelin.ini names, as the teacher calls them, for findings such as "%1 %2 is not
+// there".
+// TRANSLATORS: the files the configuration file names, which stand first in findings such as
+// "%1 %2 is not there"; in Russian each is a masculine noun («файл анимации»), so that one form
+// of those sentences fits them all.
+constexpr const char *kQuestionFile = N_("question file");
+constexpr const char *kAnswerList = N_("answer list");
+constexpr const char *kResultsLog = N_("results log");
+constexpr const char *kAnimation = N_("animation");
+constexpr const char *kBackgroundPicture = N_("background picture");
+
+// The run-time's message of a failed file operation, in the reader's language, without the file
+// it names on a line of its own: one clause, for a sentence that names the file already.
+std::string Reason(const InOutError &error)
+{
+    const std::string described = DescribeError(error);
+    return described.substr(0, described.find('\n'));
+}
+
+std::string PictureKindText(PictureKind kind)
+{
+    return Tr(PictureKindName(kind));
 }
 
 // What a file beside tavelin.ini gives away when a pupil opens it.
@@ -237,17 +250,17 @@ bool KeepsNoReaders(const std::string &folder)
 std::string OtherReaders(const struct stat &info, bool keepsNoReaders)
 {
     if (keepsNoReaders)
-        return "this folder's file system does not say who may read a file, so every pupil who "
-               "opens the folder can read it";
+        return Tr("this folder's file system does not say who may read a file, so every pupil "
+                  "who opens the folder can read it");
     if (info.st_mode & S_IROTH)
-        return "every user of this computer can read it";
+        return Tr("every user of this computer can read it");
     if (info.st_mode & S_IRGRP) {
         // A group of the owner's own name is the owner alone, as a new user's group is.
         const struct group *group = ::getgrgid(info.st_gid);
         const struct passwd *owner = ::getpwuid(info.st_uid);
         const std::string groupName = group ? group->gr_name : std::to_string(info.st_gid);
         if (!owner || groupName != owner->pw_name)
-            return "the members of group " + groupName + " can read it";
+            return Format(Tr("the members of group %1 can read it"), groupName);
     }
     return {};
 }
@@ -282,11 +295,9 @@ private:
     }
     void Fine(std::optional<std::size_t> line, const std::string &text)
     {
-        m_findings.push_back({line.value_or(kNoLine), Where(line) + ": " + text});
-    }
-    std::string Where(std::optional<std::size_t> line) const
-    {
-        return line ? m_ini + ", line " + std::to_string(*line + 1) : m_ini;
+        m_findings.push_back(
+            {line.value_or(kNoLine), line ? Format(Tr("%1, line %2: %3"), m_ini, *line + 1, text)
+                                          : Format("%1: %2", m_ini, text)});
     }
     void Flush()
     {
@@ -309,7 +320,9 @@ private:
     bool CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines);
     // Whether a name holds a NUL byte, which ends a name for the system: the program's opener
     // refuses it as "File not found". Reports it as the problem of `what`.
-    bool HasNul(std::optional<std::size_t> where, const std::string &what, std::string_view cp1251);
+    // `what`, here and below, is the file's name for the teacher ("question file"), as N_ marks
+    // it.
+    bool HasNul(std::optional<std::size_t> where, const char *what, std::string_view cp1251);
     // Where each value stands: the count is sought past blank lines, and the lines after it
     // shift with it.
     void FindValueLines(const std::vector<std::string> &lines);
@@ -320,24 +333,22 @@ private:
     // Whether the question file and the answer list can both be read.
     bool CheckBankFiles(const Configuration &read);
     void CheckQuestionCount(std::int32_t count);
-    Presence Look(std::optional<std::size_t> where, const std::string &what,
-                  std::string_view cp1251);
-    bool CheckReadable(std::optional<std::size_t> where, const std::string &what,
-                       std::string_view cp1251);
+    Presence Look(std::optional<std::size_t> where, const char *what, std::string_view cp1251);
+    bool CheckReadable(std::optional<std::size_t> where, const char *what, std::string_view cp1251);
     void CheckResultsLog(std::optional<std::size_t> where, std::string_view cp1251);
     // Whether the per-answer log beside the results log is switched on, and can take a line.
     void CheckAnswersLog(std::optional<std::size_t> where, std::string_view resultsLog);
     // A note (no problem) when the results log lies on a network file system, with its needs.
     void NoteNetworkFileSystem(std::optional<std::size_t> where, std::string_view cp1251);
     void CheckBank(const Configuration &read, bool filesReadable);
-    void CheckPicture(std::optional<std::size_t> where, const std::string &what,
-                      std::string_view cp1251, bool gifOnly);
+    void CheckPicture(std::optional<std::size_t> where, const char *what, std::string_view cp1251,
+                      bool gifOnly);
     // Files beside tavelin.ini that would give a pupil the right answers: the bank's plain
     // source, a plain answer key, a workbook.
     void CheckGiveaways(const Configuration &read);
     void Warning(const std::string &text)
     {
-        m_findings.push_back({kNoLine, m_ini + ": warning: " + text});
+        m_findings.push_back({kNoLine, Format(Tr("%1: warning: %2"), m_ini, text)});
         ++m_warnings;
     }
 
@@ -354,27 +365,33 @@ private:
 bool SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines)
 {
     if (const std::optional<Utf16> utf16 = Utf16Of(bytes)) {
-        Problem(0, std::string("the file is saved as UTF-16 ") + utf16->order + " (\"" +
-                       utf16->notepad + "\" in Notepad) " +
-                       (utf16->marked
-                            ? std::string("with a byte order mark (bytes ") + utf16->marked + ")"
-                            : std::string("without a byte order mark")) +
-                       "; the program reads one byte a character, "
-                       "so every name holds NUL bytes or the mark and names no file: it says "
-                       "\"File not found\" and loads no bank. Save the file as Windows-1251 "
-                       "(\"ANSI\")");
+        if (utf16->marked) {
+            Problem(0, Format(Tr("the file is saved as UTF-16 %1 (\"%2\" in Notepad) with a byte "
+                                 "order mark (bytes %3); the program reads one byte a character, "
+                                 "so every name holds NUL bytes or the mark and names no file: it "
+                                 "says \"File not found\" and loads no bank. Save the file as "
+                                 "Windows-1251 (\"ANSI\")"),
+                              utf16->order, Tr(utf16->notepad), utf16->marked));
+        } else {
+            Problem(0, Format(Tr("the file is saved as UTF-16 %1 (\"%2\" in Notepad) without a "
+                                 "byte order mark; the program reads one byte a character, so "
+                                 "every name holds NUL bytes and names no file: it says \"File "
+                                 "not found\" and loads no bank. Save the file as Windows-1251 "
+                                 "(\"ANSI\")"),
+                              utf16->order, Tr(utf16->notepad)));
+        }
         return false;
     }
     if (bytes.starts_with(kUtf8Bom)) {
-        Problem(0, "the file begins with a UTF-8 byte order mark (bytes EF BB BF); the "
-                   "program takes it as the start of the question file's name. Save the "
-                   "file as Windows-1251 (\"ANSI\"), without a byte order mark");
+        Problem(0, Tr("the file begins with a UTF-8 byte order mark (bytes EF BB BF); the "
+                      "program takes it as the start of the question file's name. Save the "
+                      "file as Windows-1251 (\"ANSI\"), without a byte order mark"));
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].find('\n') != std::string::npos) {
-            Problem(i, "the lines end with LF alone; the program ends a line only at CR "
-                       "or CR LF, so to it the lines from here on are one. Save the file "
-                       "with CR LF (Windows) line ends");
+            Problem(i, Tr("the lines end with LF alone; the program ends a line only at CR "
+                          "or CR LF, so to it the lines from here on are one. Save the file "
+                          "with CR LF (Windows) line ends"));
             break;
         }
     }
@@ -387,50 +404,50 @@ bool SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std:
                 line.remove_prefix(kUtf8Bom.size());
             if (!HasEightBit(line))
                 continue;
-            Problem(i, "\"" + std::string(line) +
-                           "\" is saved in UTF-8; the program reads Windows-1251 and "
-                           "looks for " +
-                           Quoted(line) + ". Save the file as Windows-1251 (\"ANSI\")");
+            Problem(i, Format(Tr("\"%1\" is saved in UTF-8; the program reads Windows-1251 and "
+                                 "looks for %2. Save the file as Windows-1251 (\"ANSI\")"),
+                              line, Quoted(line)));
         }
     }
     return true;
 }
 
-bool SetupChecker::HasNul(std::optional<std::size_t> where, const std::string &what,
+bool SetupChecker::HasNul(std::optional<std::size_t> where, const char *what,
                           std::string_view cp1251)
 {
     const std::size_t at = cp1251.find('\0');
     if (at == std::string_view::npos)
         return false;
-    Problem(where, what + " " + Quoted(cp1251) + ": the line holds a NUL byte at column " +
-                       std::to_string(at + 1) +
-                       "; a name with a NUL names no file, and the program says \"File not "
-                       "found\" for it. Delete the byte in an editor that shows it, or write "
-                       "the line again");
+    Problem(where, Format(Tr("%1 %2: the line holds a NUL byte at column %3; a name with a NUL "
+                             "names no file, and the program says \"File not found\" for it. "
+                             "Delete the byte in an editor that shows it, or write the line "
+                             "again"),
+                          Tr(what), Quoted(cp1251), at + 1));
     return true;
 }
 
-Presence SetupChecker::Look(std::optional<std::size_t> where, const std::string &what,
+Presence SetupChecker::Look(std::optional<std::size_t> where, const char *what,
                             std::string_view cp1251)
 {
     struct stat info {};
     if (::stat(Resolved(cp1251).c_str(), &info) != 0) {
-        Problem(where, what + " " + Quoted(cp1251) + " is not there (" + SystemReason(errno) + ")");
+        Problem(where, Format(Tr("%1 %2 is not there (%3)"), Tr(what), Quoted(cp1251),
+                              SystemReason(errno)));
         return Presence::Missing;
     }
     if (!S_ISREG(info.st_mode)) {
-        Problem(where, what + " " + Quoted(cp1251) + " is not a regular file");
+        Problem(where, Format(Tr("%1 %2 is not a regular file"), Tr(what), Quoted(cp1251)));
         return Presence::NotRegular;
     }
     return Presence::Regular;
 }
 
-bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::string &what,
+bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const char *what,
                                  std::string_view cp1251)
 {
     if (cp1251.empty()) {
-        Problem(where, where ? "the line is empty: no " + what + " is named"
-                             : "the file has no line for the " + what);
+        Problem(where, where ? Format(Tr("the line is empty: no %1 is named"), Tr(what))
+                             : Format(Tr("the file has no line for the %1"), Tr(what)));
         return false;
     }
     if (HasNul(where, what, cp1251) || Look(where, what, cp1251) != Presence::Regular)
@@ -438,8 +455,8 @@ bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::st
     try {
         OpenRegularFile(Resolved(cp1251), OpenFor::Reading);
     } catch (const FileError &error) {
-        Problem(where,
-                what + " " + Quoted(cp1251) + " cannot be read (" + FailureReason(error) + ")");
+        Problem(where, Format(Tr("%1 %2 cannot be read (%3)"), Tr(what), Quoted(cp1251),
+                              FailureReason(error)));
         return false;
     }
     return true;
@@ -447,30 +464,32 @@ bool SetupChecker::CheckReadable(std::optional<std::size_t> where, const std::st
 
 void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string_view cp1251)
 {
-    const std::string what = "results log";
     if (cp1251.empty()) {
-        Problem(where, std::string(where ? "the line is empty" : "the file has no line for it") +
-                           ": no results log is named, so no result is recorded");
+        Problem(where, where ? Tr("the line is empty: no results log is named, so no result is "
+                                  "recorded")
+                             : Tr("the file has no line for it: no results log is named, so no "
+                                  "result is recorded"));
         return;
     }
     struct stat info {};
     if (::stat(Resolved(cp1251).c_str(), &info) != 0 && errno == ENOENT) {
-        Problem(where, "results log " + Quoted(cp1251) +
-                           " does not exist; the program appends to it and never creates it. "
-                           "Create it as an empty file");
+        Problem(where, Format(Tr("results log %1 does not exist; the program appends to it and "
+                                 "never creates it. Create it as an empty file"),
+                              Quoted(cp1251)));
         return;
     }
-    if (Look(where, what, cp1251) != Presence::Regular)
+    if (Look(where, kResultsLog, cp1251) != Presence::Regular)
         return;
     // Asked exactly as the program asks at "Начать"; nothing is written.
     try {
         tavelin::CheckResultsLog(Resolved(cp1251));
     } catch (const FileError &error) {
-        Problem(where, "results log " + Quoted(cp1251) + " cannot be appended to (" +
-                           FailureReason(error) +
-                           "); the program must read the log's last bytes as well as write it, "
-                           "and says \"" +
-                           error.message() + "\" at \"Начать\"");
+        // TRANSLATORS: %3 is the message of the pupil's program, which stays in English;
+        // «Начать» is its button.
+        Problem(where, Format(Tr("results log %1 cannot be appended to (%2); the program must "
+                                 "read the log's last bytes as well as write it, and says \"%3\" "
+                                 "at \"Начать\""),
+                              Quoted(cp1251), FailureReason(error), error.message()));
         return;
     }
     // A log an editor saved again in UTF-8 would get Windows-1251 records among UTF-8 ones.
@@ -484,21 +503,21 @@ void SetupChecker::CheckResultsLog(std::optional<std::size_t> where, std::string
     // since holds both.
     const LogEncodings encodings = JudgeLogEncodings(bytes);
     if (encodings.mixed()) {
-        Problem(where, "results log " + Quoted(cp1251) + " mixes encodings: lines " +
-                           encodings.LinesText() +
-                           " are saved in UTF-8, the others in Windows-1251, as the program "
-                           "appends them. tavelin-results reads each line in its own encoding; "
-                           "save the log as Windows-1251 before the next test");
+        Problem(where, Format(Tr("results log %1 mixes encodings: lines %2 are saved in UTF-8, the "
+                                 "others in Windows-1251, as the program appends them. "
+                                 "tavelin-results reads each line in its own encoding; save the "
+                                 "log as Windows-1251 before the next test"),
+                              Quoted(cp1251), encodings.LinesText()));
         return;
     }
     if (encodings.anyUtf8()) {
-        Problem(where, "results log " + Quoted(cp1251) +
-                           " is saved in UTF-8; the program appends its records in "
-                           "Windows-1251, which would mix the two. Save it back as "
-                           "Windows-1251");
+        Problem(where, Format(Tr("results log %1 is saved in UTF-8; the program appends its "
+                                 "records in Windows-1251, which would mix the two. Save it back "
+                                 "as Windows-1251"),
+                              Quoted(cp1251)));
         return;
     }
-    Fine(where, "results log " + Quoted(cp1251) + " can be appended to");
+    Fine(where, Format(Tr("results log %1 can be appended to"), Quoted(cp1251)));
     NoteNetworkFileSystem(where, cp1251);
 }
 
@@ -511,11 +530,10 @@ void SetupChecker::NoteNetworkFileSystem(std::optional<std::size_t> where, std::
     if (!type)
         return;
     if (const std::optional<NetworkFileSystem> share = NetworkFileSystemOf(*type))
-        Fine(where, "note: results log " + Quoted(cp1251) + " lies on a network file system (" +
-                        std::string(share->name) +
-                        "). The room's PCs append to it together, each under a lock of the "
-                        "file, and read where it ends from the file server: " +
-                        std::string(share->needs));
+        Fine(where, Format(Tr("note: results log %1 lies on a network file system (%2). The "
+                              "room's PCs append to it together, each under a lock of the file, "
+                              "and read where it ends from the file server: %3"),
+                           Quoted(cp1251), Tr(share->name), Tr(share->needs)));
 }
 
 void SetupChecker::CheckAnswersLog(std::optional<std::size_t> where, std::string_view resultsLog)
@@ -523,72 +541,68 @@ void SetupChecker::CheckAnswersLog(std::optional<std::size_t> where, std::string
     if (resultsLog.empty())
         return;
     const std::string path = AnswersLogBeside(Resolved(resultsLog));
-    const std::string shown = "per-answer log \"" + path + "\"";
     if (!AnswersLogSwitchedOn(path)) {
-        Fine(where, std::string("per-answer log is off (no file \"") + kAnswersLogFile +
-                        "\" beside the results log; create it, empty, to switch it on)");
+        Fine(where, Format(Tr("per-answer log is off (no file \"%1\" beside the results log; "
+                              "create it, empty, to switch it on)"),
+                           kAnswersLogFile));
         return;
     }
     // Asked exactly as the program asks at "Начать"; nothing is written.
     try {
         tavelin::CheckAnswersLog(path);
     } catch (const FileError &error) {
-        Problem(where, shown + " is on but cannot be appended to (" + FailureReason(error) +
-                           "); the program says \"" + error.message() +
-                           "\" at \"Начать\". Make it a regular file every pupil may read "
-                           "and write, or remove it to switch the log off");
+        // TRANSLATORS: %3 is the message of the pupil's program, which stays in English;
+        // «Начать» is its button.
+        Problem(where, Format(Tr("per-answer log \"%1\" is on but cannot be appended to (%2); "
+                                 "the program says \"%3\" at \"Начать\". Make it a regular "
+                                 "file every pupil may read and write, or remove it to switch "
+                                 "the log off"),
+                              path, FailureReason(error), error.message()));
         return;
     }
     // The program must read it to append (its end mark), so every pupil may read it too, and
     // with it which answers were right: said every time, not counted as a warning, since the
     // log cannot be on otherwise.
-    Fine(where, shown + " is on and can be appended to; every pupil can read it, and in it which "
-                        "answers were right: after each lesson keep a copy elsewhere and empty it");
+    Fine(where, Format(Tr("per-answer log \"%1\" is on and can be appended to; every pupil can "
+                          "read it, and in it which answers were right: after each lesson keep a "
+                          "copy elsewhere and empty it"),
+                       path));
 }
 
 void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)
 {
     if (!filesReadable) {
+        // TRANSLATORS: the pupil's program's own words, as it shows them.
         Problem(std::nullopt,
-                "the program loads no bank (\"Банк вопросов не загружен\" at \"Начать\")");
+                Tr("the program loads no bank (\"Банк вопросов не загружен\" at \"Начать\")"));
         return;
     }
     const std::string questions = Resolved(read.QuestionFile);
     const std::string answers = Resolved(read.AnswerListFile);
+    // The bank's own count would stand beside the room's, which holds it: the report ends with
+    // one count, for the whole room.
     std::ostringstream report;
-    ExitCode code = ExitCode::Fine;
     try {
         const BankReport bank = BankChecker::Check(questions, answers);
         std::optional<std::int32_t> count;
         if (read.QuestionCount >= 1)
             count = read.QuestionCount;
-        code = BankChecker::Print(bank, count, report);
+        m_problems += BankChecker::PrintFindings(bank, count, report);
     } catch (const ToolError &error) {
-        Problem(std::nullopt, std::string(error.what()) +
-                                  "; the program loads no bank (\"Банк вопросов "
-                                  "не загружен\" at \"Начать\")");
+        // TRANSLATORS: %1 says what is wrong with the bank; then the pupil's program's own words.
+        Problem(std::nullopt, Format(Tr("%1; the program loads no bank (\"Банк вопросов не "
+                                        "загружен\" at \"Начать\")"),
+                                     error.what()));
         return;
     }
     Flush();
-    m_out << "The bank, " << questions << " with " << answers << ", as \"check\" sees it:\n";
-    std::vector<std::string> lines;
+    m_out << Format(Tr("The bank, %1 with %2, as \"check\" sees it:"), questions, answers) << "\n";
     std::istringstream text(report.str());
     for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
-    // The bank's own count would stand beside the room's, which already holds it: the report
-    // ends with one count, for the whole room.
-    std::optional<std::size_t> bankProblems;
-    if (!lines.empty())
-        bankProblems = ProblemCountOf(lines.back());
-    if (bankProblems)
-        lines.pop_back();
-    for (const std::string &line : lines)
         m_out << "  " << line << "\n";
-    if (code != ExitCode::Fine)
-        m_problems += std::max<std::size_t>(bankProblems.value_or(1), 1);
 }
 
-void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::string &what,
+void SetupChecker::CheckPicture(std::optional<std::size_t> where, const char *what,
                                 std::string_view cp1251, bool gifOnly)
 {
     if (!CheckReadable(where, what, cp1251))
@@ -598,36 +612,47 @@ void SetupChecker::CheckPicture(std::optional<std::size_t> where, const std::str
     try {
         header = InputFile(Resolved(cp1251)).Read(64);
     } catch (const InOutError &error) {
-        Problem(where, what + " " + Quoted(cp1251) + " cannot be read (" + error.message() + ")");
+        Problem(where,
+                Format(Tr("%1 %2 cannot be read (%3)"), Tr(what), Quoted(cp1251), Reason(error)));
         return;
     }
     const PictureKind byName = PictureKindOfName(name);
     const PictureKind byBytes = PictureKindOf(header);
+    // The file's name for the teacher, its name, and what it is: "animation "anim.gif": a GIF
+    // picture".
+    const auto is = [&](PictureKind kind) {
+        return Format("%1 %2: %3", Tr(what), Quoted(cp1251), PictureKindText(kind));
+    };
     if (gifOnly) {
         if (byBytes == PictureKind::Gif)
-            Fine(where, what + " " + Quoted(cp1251) + ": a GIF picture");
+            Fine(where, is(byBytes));
         else
-            Problem(where, what + " " + Quoted(cp1251) +
-                               " is not a GIF picture; the test window plays only GIF "
-                               "animations (it begins with \"GIF87a\" or \"GIF89a\")");
+            Problem(where, Format(Tr("%1 %2 is not a GIF picture; the test window plays only GIF "
+                                     "animations (it begins with \"GIF87a\" or \"GIF89a\")"),
+                                  Tr(what), Quoted(cp1251)));
         return;
     }
     if (byName == PictureKind::None) {
-        Problem(where, what + " " + Quoted(cp1251) +
-                           ": the test window shows only .bmp, .ico, .gif, .wmf and .emf "
-                           "pictures, and takes the kind from the extension");
+        Problem(where, Format(Tr("%1 %2: the test window shows only .bmp, .ico, .gif, .wmf and "
+                                 ".emf pictures, and takes the kind from the extension"),
+                              Tr(what), Quoted(cp1251)));
+        return;
+    }
+    if (byBytes == PictureKind::None) {
+        Problem(where, Format(Tr("%1 %2 is named as %3 but its first bytes are of no picture kind "
+                                 "the test window shows; the test window reads it by its "
+                                 "extension and fails"),
+                              Tr(what), Quoted(cp1251), PictureKindText(byName)));
         return;
     }
     if (byBytes != byName) {
-        Problem(where, what + " " + Quoted(cp1251) + " is named as " +
-                           std::string(PictureKindName(byName)) + " but its first bytes are " +
-                           (byBytes == PictureKind::None
-                                ? std::string("of no picture kind the test window shows")
-                                : "those of " + std::string(PictureKindName(byBytes))) +
-                           "; the test window reads it by its extension and fails");
+        Problem(where, Format(Tr("%1 %2 is named as %3 but its first bytes are those of %4; the "
+                                 "test window reads it by its extension and fails"),
+                              Tr(what), Quoted(cp1251), PictureKindText(byName),
+                              PictureKindText(byBytes)));
         return;
     }
-    Fine(where, what + " " + Quoted(cp1251) + ": " + std::string(PictureKindName(byName)));
+    Fine(where, is(byName));
 }
 
 void SetupChecker::CheckGiveaways(const Configuration &read)
@@ -674,18 +699,20 @@ void SetupChecker::CheckGiveaways(const Configuration &read)
                 continue; // what cannot be read here tells nothing
             }
         }
-        const char *what = giveaway == Giveaway::QuestionSource ? "a bank's plain source, "
-                                                                  "with the right answer of "
-                                                                  "every question"
-                           : giveaway == Giveaway::AnswerKey    ? "a plain answer key"
-                           : giveaway == Giveaway::Workbook
-                               ? "a workbook, where a bank's source and its answers are kept"
-                               : nullptr;
+        const char *what =
+            giveaway == Giveaway::QuestionSource
+                ? N_("a bank's plain source, with the right answer of every question")
+            : giveaway == Giveaway::AnswerKey ? N_("a plain answer key")
+            : giveaway == Giveaway::Workbook
+                ? N_("a workbook, where a bank's source and its answers are kept")
+                : nullptr;
         if (!what)
             continue;
-        Warning(Shown(name) + " in the class folder is " + what + ", and " + readers +
-                ". Move it out of the class folder (the program needs only the files "
-                "tavelin.ini names)");
+        // TRANSLATORS: %2 is what the file is ("a plain answer key"), %3 who can read it
+        // ("every user of this computer can read it").
+        Warning(Format(Tr("%1 in the class folder is %2, and %3. Move it out of the class folder "
+                          "(the program needs only the files tavelin.ini names)"),
+                       Shown(name), Tr(what), readers));
     }
 }
 
@@ -696,20 +723,25 @@ std::string SetupChecker::ReadFileBytes() const
     try {
         OpenRegularFile(m_ini, OpenFor::Reading, limits::kConfigurationFileBytes);
     } catch (const FileError &error) {
-        std::string text = "cannot read " + m_ini + ": " + FailureReason(error) +
-                           "; the program says \"" + error.message() +
-                           "\" at start and loads no bank";
-        if (error.kind() == FileKind::Folder)
-            text += ". To check a class folder, name its tavelin.ini";
-        throw ToolError(text);
+        // TRANSLATORS: %3 is the message of the pupil's program, which stays in English.
+        if (error.kind() == FileKind::Folder) {
+            throw ToolError(Format(Tr("cannot read %1: %2; the program says \"%3\" at start and "
+                                      "loads no bank. To check a class folder, name its "
+                                      "tavelin.ini"),
+                                   m_ini, FailureReason(error), error.message()));
+        }
+        throw ToolError(Format(Tr("cannot read %1: %2; the program says \"%3\" at start and "
+                                  "loads no bank"),
+                               m_ini, FailureReason(error), error.message()));
     } catch (const FileTooLargeError &) {
         // Worded below, as the tools word a file too large.
     }
     try {
         return ReadWholeFile(m_ini, limits::kConfigurationFileBytes);
     } catch (const ToolError &error) {
-        throw ToolError(std::string(error.what()) +
-                        "; the program says \"File not found\" at start and loads no bank");
+        throw ToolError(Format(Tr("%1; the program says \"File not found\" at start and loads "
+                                  "no bank"),
+                               error.what()));
     }
 }
 
@@ -737,11 +769,11 @@ bool SetupChecker::ReadValues(Configuration &read)
         ReadConfigurationValues(m_ini, read);
     } catch (const InOutError &error) {
         if (error.code() != static_cast<int>(IoCode::InvalidNumericInput))
-            throw ToolError("cannot read " + m_ini + ": " + error.message());
-        Problem(m_lineOf[3],
-                "the question count is not a whole number; the program stops reading there "
-                "with \"" +
-                    error.message() + "\" and loads no bank");
+            throw ToolError(Format(Tr("cannot read %1: %2"), m_ini, Reason(error)));
+        // TRANSLATORS: %1 is the message of the pupil's program, which stays in English.
+        Problem(m_lineOf[3], Format(Tr("the question count is not a whole number; the program "
+                                       "stops reading there with \"%1\" and loads no bank"),
+                                    error.message()));
         return false;
     }
     return true;
@@ -757,36 +789,38 @@ void SetupChecker::CheckBlanksAroundNames(const Configuration &read)
         const unsigned char first = static_cast<unsigned char>(paths[v].front());
         const unsigned char last = static_cast<unsigned char>(paths[v].back());
         if (last == ' ' || last == '\t') {
-            Problem(m_lineOf[v], "the name " + Quoted(paths[v]) +
-                                     " ends with a blank, which the program keeps as "
-                                     "part of the name");
+            Problem(m_lineOf[v], Format(Tr("the name %1 ends with a blank, which the program "
+                                           "keeps as part of the name"),
+                                        Quoted(paths[v])));
         }
         if (first == ' ' || first == '\t') {
-            Problem(m_lineOf[v], "the name " + Quoted(paths[v]) +
-                                     " begins with a blank, which the program keeps as "
-                                     "part of the name");
+            Problem(m_lineOf[v], Format(Tr("the name %1 begins with a blank, which the program "
+                                           "keeps as part of the name"),
+                                        Quoted(paths[v])));
         }
     }
 }
 
 bool SetupChecker::CheckBankFiles(const Configuration &read)
 {
-    const bool questionsReadable = CheckReadable(m_lineOf[0], "question file", read.QuestionFile);
+    const bool questionsReadable = CheckReadable(m_lineOf[0], kQuestionFile, read.QuestionFile);
     if (questionsReadable)
-        Fine(m_lineOf[0], "question file " + Quoted(read.QuestionFile) + " is there");
-    const bool listReadable = CheckReadable(m_lineOf[1], "answer list", read.AnswerListFile);
+        Fine(m_lineOf[0],
+             Format(Tr("%1 %2 is there"), Tr(kQuestionFile), Quoted(read.QuestionFile)));
+    const bool listReadable = CheckReadable(m_lineOf[1], kAnswerList, read.AnswerListFile);
     if (listReadable)
-        Fine(m_lineOf[1], "answer list " + Quoted(read.AnswerListFile) + " is there");
+        Fine(m_lineOf[1],
+             Format(Tr("%1 %2 is there"), Tr(kAnswerList), Quoted(read.AnswerListFile)));
     return questionsReadable && listReadable;
 }
 
 void SetupChecker::CheckQuestionCount(std::int32_t count)
 {
     if (count < 1) {
-        Problem(m_lineOf[3], "the question count is " + std::to_string(count) +
-                                 "; a test needs 1 question or more");
+        Problem(m_lineOf[3],
+                Format(Tr("the question count is %1; a test needs 1 question or more"), count));
     } else {
-        Fine(m_lineOf[3], "question count " + std::to_string(count));
+        Fine(m_lineOf[3], Format(Tr("question count %1"), count));
     }
 }
 
@@ -794,48 +828,52 @@ ExitCode SetupChecker::Run()
 {
     const std::string bytes = ReadFileBytes();
     const std::vector<std::string> lines = ProgramLines(bytes);
-    if (!CheckFileBytes(bytes, lines)) {
+    const auto noTest = [&] {
         Flush();
-        m_out << m_problems << (m_problems == 1 ? " problem" : " problems")
-              << " found: no test would run.\n";
+        m_out << Trn("%n problem found: no test would run.",
+                     "%n problems found: no test would run.", m_problems)
+              << "\n";
         return ExitCode::Problems;
-    }
+    };
+    if (!CheckFileBytes(bytes, lines))
+        return noTest();
     FindValueLines(lines);
 
     Configuration read;
-    if (!ReadValues(read)) {
-        Flush();
-        m_out << m_problems << (m_problems == 1 ? " problem" : " problems")
-              << " found: no test would run.\n";
-        return ExitCode::Problems;
-    }
+    if (!ReadValues(read))
+        return noTest();
     CheckBlanksAroundNames(read);
     const bool bankReadable = CheckBankFiles(read);
-    if (!HasNul(m_lineOf[2], "results log", read.ResultFile)) {
+    if (!HasNul(m_lineOf[2], kResultsLog, read.ResultFile)) {
         CheckResultsLog(m_lineOf[2], read.ResultFile);
         CheckAnswersLog(m_lineOf[2], read.ResultFile);
     }
     CheckQuestionCount(read.QuestionCount);
-    CheckPicture(m_lineOf[4], "animation", read.AnimationFile, true);
-    CheckPicture(m_lineOf[5], "background picture", read.PictureFile, false);
+    CheckPicture(m_lineOf[4], kAnimation, read.AnimationFile, true);
+    CheckPicture(m_lineOf[5], kBackgroundPicture, read.PictureFile, false);
     CheckBank(read, bankReadable);
     CheckGiveaways(read);
     Flush();
 
     // A warning stops no test, so it leaves the exit status alone; the last line still tells it.
-    const std::string warnings =
-        std::to_string(m_warnings) + (m_warnings == 1 ? " warning" : " warnings");
     if (m_problems == 0) {
-        m_out << "No problems found: a pupil's test would run and be recorded.";
-        if (m_warnings > 0)
-            m_out << " But " << warnings << ": a pupil could read the answers.";
+        m_out << Tr("No problems found: a pupil's test would run and be recorded.");
+        if (m_warnings > 0) {
+            m_out << " "
+                  << Trn("But %n warning: a pupil could read the answers.",
+                         "But %n warnings: a pupil could read the answers.", m_warnings);
+        }
         m_out << "\n";
         return ExitCode::Fine;
     }
-    m_out << m_problems << (m_problems == 1 ? " problem" : " problems") << " found";
-    if (m_warnings > 0)
-        m_out << ", and " << warnings;
-    m_out << ".\n";
+    if (m_warnings == 0) {
+        m_out << Trn("%n problem found.", "%n problems found.", m_problems) << "\n";
+        return ExitCode::Problems;
+    }
+    // TRANSLATORS: %1 counts the problems ("2 problems"), %2 the warnings ("1 warning").
+    m_out << Format(Tr("%1 found, and %2."), Trn("%n problem", "%n problems", m_problems),
+                    Trn("%n warning", "%n warnings", m_warnings))
+          << "\n";
     return ExitCode::Problems;
 }
 
@@ -888,23 +926,23 @@ PictureKind PictureKindOfName(std::string_view name)
     return PictureKind::None;
 }
 
-std::string_view PictureKindName(PictureKind kind)
+const char *PictureKindName(PictureKind kind)
 {
     switch (kind) {
     case PictureKind::Bmp:
-        return "a BMP picture";
+        return N_("a BMP picture");
     case PictureKind::Ico:
-        return "an icon";
+        return N_("an icon");
     case PictureKind::Gif:
-        return "a GIF picture";
+        return N_("a GIF picture");
     case PictureKind::Wmf:
-        return "a WMF metafile";
+        return N_("a WMF metafile");
     case PictureKind::Emf:
-        return "an EMF metafile";
+        return N_("an EMF metafile");
     case PictureKind::None:
         break;
     }
-    return "no picture";
+    return N_("no picture");
 }
 
 ExitCode CheckSetup(const std::string &iniPath, std::ostream &out)
@@ -922,38 +960,51 @@ ExitCode CheckSetup(const std::string &iniPath, std::ostream &out, const FileSys
     return SetupChecker(iniPath, out, typeOf).Run();
 }
 
+ExitCode CheckLogTakesRecord(const std::string &path, std::ostream &out)
+{
+    try {
+        tavelin::CheckResultsLog(path);
+    } catch (const InOutError &error) {
+        out << Reason(error) << "\n";
+        return ExitCode::Problems;
+    }
+    out << Format(Tr("%1 can take a record"), path) << "\n";
+    return ExitCode::Fine;
+}
+
 std::optional<NetworkFileSystem> NetworkFileSystemOf(unsigned long type)
 {
     // A lock that does not reach the server lets two PCs write at once; a size or a last byte
     // from a client's cache lets one PC cut what another has just written.
-    static constexpr std::string_view kSmb =
-        "the server must grant byte-range locks (on by default; not to be switched off), and a "
-        "Linux PC must mount the share with cache=strict (the default; never cache=loose or "
-        "nobrl)";
-    static constexpr std::string_view kNfs =
-        "the server must run its lock service, and no PC may mount the share with nolock (or "
-        "local_lock), which keeps a PC's locks to itself";
-    static constexpr std::string_view kLocking =
-        "it must pass byte-range locks on to its server (GlusterFS, CephFS and NFS do), or two "
-        "PCs may write at once";
+    static constexpr const char *kSmb =
+        N_("the server must grant byte-range locks (on by default; not to be switched off), and a "
+           "Linux PC must mount the share with cache=strict (the default; never cache=loose or "
+           "nobrl)");
+    static constexpr const char *kNfs =
+        N_("the server must run its lock service, and no PC may mount the share with nolock (or "
+           "local_lock), which keeps a PC's locks to itself");
+    static constexpr const char *kLocking =
+        N_("it must pass byte-range locks on to its server (GlusterFS, CephFS and NFS do), or two "
+           "PCs may write at once");
     switch (type) {
     case 0x6969: // NFS
-        return NetworkFileSystem{"NFS", kNfs};
+        // TRANSLATORS: names of network file systems, the same in every language.
+        return NetworkFileSystem{N_("NFS"), kNfs};
     case 0x517B:     // SMB
     case 0xFF534D42: // CIFS
     case 0xFE534D42: // SMB2
-        return NetworkFileSystem{"SMB", kSmb};
+        return NetworkFileSystem{N_("SMB"), kSmb};
     case 0x65735546: // FUSE: GlusterFS, SSHFS and others (and ntfs-3g on a local disk)
-        return NetworkFileSystem{"FUSE, such as GlusterFS or SSHFS", kLocking};
+        return NetworkFileSystem{N_("FUSE, such as GlusterFS or SSHFS"), kLocking};
     case 0x00C36400: // CephFS
-        return NetworkFileSystem{"CephFS", kLocking};
+        return NetworkFileSystem{N_("CephFS"), kLocking};
     case 0x01021997: // 9P
-        return NetworkFileSystem{"9P", kLocking};
+        return NetworkFileSystem{N_("9P"), kLocking};
     case 0x5346414F: // AFS
     case 0x6B414653: // kAFS
-        return NetworkFileSystem{"AFS", kLocking};
+        return NetworkFileSystem{N_("AFS"), kLocking};
     case 0x73757245: // Coda
-        return NetworkFileSystem{"Coda", kLocking};
+        return NetworkFileSystem{N_("Coda"), kLocking};
     default:
         return std::nullopt;
     }

@@ -17,7 +17,9 @@ enum class PictureKind { None, Bmp, Ico, Gif, Wmf, Emf };
 PictureKind PictureKindOf(std::string_view header);
 // The format a file name's extension asks the picture loader for, case aside.
 PictureKind PictureKindOfName(std::string_view name);
-std::string_view PictureKindName(PictureKind kind);
+// What a picture of that kind is ("a GIF picture"), in English as N_ marks it: Tr gives it in
+// the reader's language.
+const char *PictureKindName(PictureKind kind);
 
 // `tavelin-bank check-config`: checks a room's set-up before the pupils arrive. Reads the
 // configuration file at `iniPath` with the program's own reader and checks, line by line, what
@@ -35,15 +37,22 @@ std::string_view PictureKindName(PictureKind kind);
 // server and its clients must do so that the room's PCs can append to it together.
 ExitCode CheckSetup(const std::string &iniPath, std::ostream &out);
 
+// `tavelin-bank check-log`: whether the results log at `path` takes a record, asked exactly as
+// the program asks at "Начать"; nothing is written. Writes one short clause, which the menu's
+// launcher puts inside a sentence of its own: the reason, in the reader's language, when it does
+// not ("File access denied"). Returns Problems then.
+ExitCode CheckLogTakesRecord(const std::string &path, std::ostream &out);
+
 // The kind of file system a folder lies on, as statfs gives it (f_type); none when unknown.
 using FileSystemTypeOf = std::function<std::optional<unsigned long>(const std::string &folder)>;
 // As above, with the file systems' kinds told by `typeOf`.
 ExitCode CheckSetup(const std::string &iniPath, std::ostream &out, const FileSystemTypeOf &typeOf);
 
-// A network file system, by its statfs type: its name and what a shared results log needs of it.
+// A network file system, by its statfs type: its name and what a shared results log needs of it,
+// in English as N_ marks them: Tr gives them in the reader's language.
 struct NetworkFileSystem {
-    std::string_view name;
-    std::string_view needs;
+    const char *name;
+    const char *needs;
 };
 // None for a file system of this computer's own disks (or one not known).
 std::optional<NetworkFileSystem> NetworkFileSystemOf(unsigned long type);

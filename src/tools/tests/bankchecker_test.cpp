@@ -1,6 +1,7 @@
 #include "bankchecker.h"
 #include "bankfixture.h"
 #include "cp1251.h"
+#include "languagescope.h"
 #include "tempdir.h"
 #include "toolerror.h"
 #include "toolrun.h"
@@ -198,6 +199,78 @@ TEST(BankChecker, ClassBandsWithoutQuestions)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("2 problems found."), std::string::npos) << text;
+}
+
+// The report in Russian: each count with its noun in the form Russian gives that number (1, 2 to
+// 4, 5 and more; 21 as 1, 63 as 3), the sections as a label, the problems counted at the end.
+TEST(BankChecker, ReportsInRussian)
+{
+    TempDir dir;
+    const BankReport report =
+        CheckFiles(dir, BankFixture::Numbered({1, 2, 4, 8, 16, 32}).QuestionFile(),
+                   BankFixture::AnswerListFile(kSevenAnswers));
+    const i18n::LanguageScope russian("ru");
+    ExitCode code = ExitCode::Fine;
+    EXPECT_EQ(Printed(report, 21, code),
+              "Разделы 1–6: 1 2 4 8 16 32 (всего 63 вопроса)\n"
+              "Список ответов: 7 ответов\n"
+              "Класс 6-7: самый длинный тест — 7 вопросов\n"
+              "  уровень 1: 7 вопросов (разделы 1, 2, 3)\n"
+              "Класс 8-9: самый длинный тест — 1 вопрос\n"
+              "  уровень 1: 1 вопрос (раздел 1)\n"
+              "  уровень 2: 30 вопросов (разделы 2, 3, 4, 5)\n"
+              "Класс 10-11: самый длинный тест — 1 вопрос\n"
+              "  уровень 1: 1 вопрос (раздел 1)\n"
+              "  уровень 2: 10 вопросов (разделы 2, 4)\n"
+              "  уровень 3: 52 вопроса (разделы 3, 5, 6)\n"
+              "Вопросы с пустым текстом: нет\n"
+              "Номера ответов за пределами списка ответов (от 1 до 7): нет\n"
+              "Пустые ответы в списке ответов: нет\n"
+              "Ответы, которые могла исказить электронная таблица: нет\n"
+              "Одинаковые тексты вопросов: нет\n"
+              "Тест из 21 вопроса слишком длинный для класса 6-7 (не больше 7 вопросов), 8-9 (не "
+              "больше 1 вопроса), 10-11 (не больше 1 вопроса)\n"
+              "Найдено 3 проблемы.\n");
+    EXPECT_EQ(code, ExitCode::Problems);
+    EXPECT_NE(Printed(report, 1, code)
+                  .find("\nТест из 1 вопроса подходит для всех классов\n"
+                        "Проблем не найдено.\n"),
+              std::string::npos);
+
+    // A refusal names the file, and counts what it promises.
+    BankFixture shortBank = BankFixture::Numbered({1, 0, 0, 0, 0, 0});
+    shortBank.countsLine = "3 0 0 0 0 0";
+    const std::string goodBank = BankFixture::Numbered({1, 1, 1, 1, 1, 1}).QuestionFile();
+    const struct {
+        std::string questionFile;
+        std::string answerList;
+        const char *file; // the file refused
+        const char *says; // after its name
+    } rows[] = {
+        {shortBank.QuestionFile(), BankFixture::AnswerListFile(kSevenAnswers), "q.txt",
+         ": заявлено 3 вопроса, а в файле их только 1 — программа не примет такой файл (не "
+         "завышены ли числа вопросов в разделах?)"},
+        {goodBank, "1\r\n", "a.txt",
+         ": заявлен 1 ответ, а в файле их только 0 — программа не примет такой список (не "
+         "завышено ли число в первой строке?)"},
+        {goodBank, "7\nодин\n", "a.txt",
+         ": заявлено 7 ответов, а в файле их только 0 — программа не примет такой список (не "
+         "завышено ли число в первой строке?). Его строки заканчиваются одним символом LF, а "
+         "программа признаёт концом строки только CR или CR LF, поэтому для неё все эти строки — "
+         "одна. Похоже, он сохранён в UTF-8: программа читает Windows-1251 и покажет «один» как "
+         "«РѕРґРёРЅ». Сохраните его в кодировке Windows-1251 с концами строк CR LF или сделайте "
+         "его из простого списка командой «tavelin-bank answers»."},
+    };
+    for (const auto &row : rows) {
+        const std::string q = dir.Write("q.txt", row.questionFile);
+        const std::string a = dir.Write("a.txt", row.answerList);
+        try {
+            BankChecker::Check(q, a);
+            ADD_FAILURE() << "no error: " << row.says;
+        } catch (const ToolError &error) {
+            EXPECT_EQ(error.what(), dir.File(row.file) + row.says);
+        }
+    }
 }
 
 TEST(BankChecker, UnusableFiles)

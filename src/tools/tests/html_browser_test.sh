@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # The page of `tavelin-results --html` as a real browser renders it: headless Chromium loads it
-# from a file, and the DOM it built is read back. Exit 77 (skipped) where Chromium is missing.
-# Usage: html_browser_test.sh TAVELIN-RESULTS
+# from a file, the DOM it built is read back, and a picture of it is taken (left in
+# $HTML_SCREENSHOT when set, to be looked at). The page is made for a Russian reader, from the
+# catalogue compiled in LOCALEDIR. Exit 77 (skipped) where Chromium is missing.
+# Usage: html_browser_test.sh TAVELIN-RESULTS LOCALEDIR
 set -uo pipefail
 shopt -u patsub_replacement 2>/dev/null || true # "&" in a replacement is plain text
-results=$1
+tool=$1
+localedir=$2
+# The tool as a teacher with a Russian locale runs it; nothing else in the environment chooses
+# another language.
+results() {
+    env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ru_RU.UTF-8 TAVELIN_LOCALEDIR="$localedir" \
+        "$tool" "$@"
+}
 browser=$(command -v chromium || command -v chromium-browser || true)
 if [[ -z $browser ]]; then
     echo "chromium is not installed: skipped"
@@ -37,10 +46,10 @@ names=("Иванов Пётр" "Петров <b>& \"Вася\" 'В'" "Сидор
 record "Волков Дмитрий" 8-9 12 13 | iconv -f UTF-8 -t CP1251 >"$work/room2.log"
 names+=("Волков Дмитрий")
 
-"$results" "$work/room1.log" "$work/room2.log" --html -o "$work/page.html" 2>"$work/err"
+results "$work/room1.log" "$work/room2.log" --html -o "$work/page.html" 2>"$work/err"
 code=$?
 [[ $code == 1 ]] || fail "exit status $code, expected 1 for the damaged record"
-grep -q 'room1.log, line 25: damaged record skipped' "$work/err" || fail "no note: $(cat "$work/err")"
+grep -Eq 'room1\.log, (line|строка) 25\b' "$work/err" || fail "no note: $(cat "$work/err")"
 
 timeout 90 "$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
     --disable-component-update --disable-sync --no-first-run --user-data-dir="$work/profile" \
@@ -68,6 +77,8 @@ descs=$(grep -o '<desc id="chart[0-9]*-desc">' "$work/dom.html" | wc -l)
 [[ $bands == 3 && $charts == 3 && $titles == 3 && $descs == 3 ]] ||
     fail "bands $bands, charts $charts, titles $titles, descriptions $descs; expected 3 each"
 grep -q 'повреждённая запись пропущена' "$work/dom.html" || fail "the damaged record is not listed"
+grep -q '<html lang="ru">' "$work/dom.html" || fail "the page does not say it is in Russian"
+grep -q '<title>Результаты тестирования</title>' "$work/dom.html" || fail "no Russian title"
 
 # Nothing to fetch: a policy that forbids every source, no script, no address to load.
 grep -qF "content=\"default-src 'none'; style-src 'unsafe-inline'\"" "$work/dom.html" ||
@@ -76,6 +87,16 @@ for file in "$work/page.html" "$work/dom.html"; do
     grep -Eiq '(src|href|xlink:href|action|data)=|https?:|url\(|@import|<script|<link' "$file" &&
         fail "$(basename "$file") refers to something outside: $(grep -Eio '(src|href|xlink:href|action|data)=[^ >]*|https?:[^ "]*|url\([^)]*|@import|<script|<link' "$file" | head -3)"
 done
+
+# A picture as a teacher would see it.
+timeout 90 "$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
+    --disable-component-update --disable-sync --no-first-run --user-data-dir="$work/profile" \
+    --window-size=1000,1600 --screenshot="$work/page.png" "file://$work/page.html" \
+    >/dev/null 2>>"$work/browser.log"
+[[ -s $work/page.png ]] || fail "no screenshot"
+if [[ -n ${HTML_SCREENSHOT:-} ]]; then
+    cp "$work/page.png" "$HTML_SCREENSHOT"
+fi
 
 # Printing: one page for the first band (with the heading), one per further band, and the tests.
 if timeout 90 "$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
@@ -102,7 +123,7 @@ longlog="$work/$(printf 'кабинет%.0s' {1..12})/results.log"
     record "Орлов Иван" 10-11 10 20
 } | sed "s/ЮГП   : 5А/ЮГП   : ${long:0:60}/" | iconv -f UTF-8 -t CP1251 >"$longlog"
 printf 'Дата  : 01.02.2024\r\n' | iconv -f UTF-8 -t CP1251 >>"$longlog" # a skipped record
-"$results" "$longlog" "$work/room2.log" --html -o "$work/long.html" 2>>"$work/err"
+results "$longlog" "$work/room2.log" --html -o "$work/long.html" 2>>"$work/err"
 if timeout 90 "$browser" --headless --no-sandbox --disable-gpu --disable-background-networking \
     --disable-component-update --disable-sync --no-first-run --user-data-dir="$work/profile" \
     --no-pdf-header-footer --print-to-pdf="$work/long.pdf" "file://$work/long.html" \

@@ -1,5 +1,6 @@
 #include "cp1251.h"
 #include "htmlreport.h"
+#include "languagescope.h"
 #include "tempdir.h"
 #include "toolrun.h"
 
@@ -14,6 +15,14 @@ namespace {
 using testsupport::TempDir;
 
 const std::string kNbsp = "\xC2\xA0";
+
+// The tool's run for a reader whose language is Russian, as most of the page's texts below are
+// checked in it: the page as it was before it had an English original.
+ToolRun RussianRun(const std::vector<std::string> &args)
+{
+    i18n::LanguageScope russian("ru");
+    return ToolRun::Results(args);
+}
 
 struct Entry {
     std::string name;
@@ -92,7 +101,7 @@ TEST(HtmlReport, KnownFiguresPerClassBandWithSharesOfTheBest)
 {
     TempDir dir;
     const std::string log = dir.Write("results.log", KnownLog());
-    const ToolRun run = ToolRun::Results({log, "--html"});
+    const ToolRun run = RussianRun({log, "--html"});
     EXPECT_EQ(run.code, 1) << run.err; // the damaged record is reported
     const std::string &page = run.out;
 
@@ -146,7 +155,8 @@ TEST(HtmlReport, KnownFiguresPerClassBandWithSharesOfTheBest)
     EXPECT_EQ(page.find("\"Вася\""), std::string::npos);
 
     // The damaged record with the line number the terminal gets too.
-    EXPECT_NE(run.err.find("line 25: damaged record skipped"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind(log + ", ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("25"), std::string::npos) << run.err;
     EXPECT_NE(page.find("<td class=\"n\">25</td><td>повреждённая запись пропущена</td>"),
               std::string::npos);
     EXPECT_EQ(page.find("Повреждённый"), std::string::npos);
@@ -170,12 +180,21 @@ TEST(HtmlReport, ThePageNeedsNothingFromOutside)
 TEST(HtmlReport, AnEmptyLogSaysThereAreNoTestsYet)
 {
     TempDir dir;
-    const ToolRun run = ToolRun::Results({dir.Write("results.log", ""), "--html"});
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("В журнале пока нет ни одного теста."), std::string::npos);
-    EXPECT_EQ(run.out.find("<svg"), std::string::npos);
-    EXPECT_EQ(run.out.find("<table"), std::string::npos);
+    const std::string log = dir.Write("results.log", "");
+    for (const auto &[language, total, none] :
+         std::vector<std::tuple<const char *, std::string, std::string>>{
+             {"", "0" + kNbsp + "tests in all.", "There is no test in the log yet."},
+             {"ru", "Всего 0" + kNbsp + "тестов.", "В журнале пока нет ни одного теста."}}) {
+        i18n::LanguageScope scope(language);
+        const ToolRun run = ToolRun::Results({log, "--html"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("<code>" + log + "</code>. " + total + "</p>"), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find(none), std::string::npos) << language;
+        EXPECT_EQ(run.out.find("<svg"), std::string::npos);
+        EXPECT_EQ(run.out.find("<table"), std::string::npos);
+    }
 }
 
 TEST(HtmlReport, SeveralLogsMakeOnePageInTheirOrder)
@@ -186,11 +205,10 @@ TEST(HtmlReport, SeveralLogsMakeOnePageInTheirOrder)
     const std::string b = dir.Write("room2.log", Record({.name = "Третий", .score = "5"}) +
                                                      Record({.name = "Четвёртый"}, 7));
     const std::string output = dir.File("report.html");
-    const ToolRun run = ToolRun::Results({a, b, "--html", "-o", output});
+    const ToolRun run = RussianRun({a, b, "--html", "-o", output});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("room2.log, line 9: damaged record skipped"), std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.err.rfind(b + ", ", 0), 0u) << run.err;
     const std::string page = dir.Read("report.html");
     EXPECT_NE(page.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">3</td>"),
               std::string::npos);
@@ -213,7 +231,7 @@ TEST(HtmlReport, SeveralLogsMakeOnePageInTheirOrder)
 TEST(HtmlReport, ATextTheProgramDoesNotKnowAsAClassBandIsEscapedAndHasNoBest)
 {
     TempDir dir;
-    const ToolRun run = ToolRun::Results(
+    const ToolRun run = RussianRun(
         {dir.Write("results.log", Record({.name = "Ира", .classBand = "<i>5</i>", .score = "3"})),
          "--html"});
     EXPECT_EQ(run.code, 0) << run.err;
@@ -247,6 +265,7 @@ TEST(HtmlReport, MediansCountRepeatedScores)
 TEST(HtmlReport, BeyondTheTableLimitOnlyTheSummaryAndChartsAreShown)
 {
     static_assert(HtmlReport::kTableLimit == 20000);
+    i18n::LanguageScope russian("ru");
     for (const auto &[tests, written] : std::vector<std::pair<std::size_t, std::string>>{
              {20000, "20" + kNbsp + "000"}, {20001, "20" + kNbsp + "001"}}) {
         HtmlReport report({"big.log"});
@@ -261,7 +280,22 @@ TEST(HtmlReport, BeyondTheTableLimitOnlyTheSummaryAndChartsAreShown)
         EXPECT_NE(page.str().find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">" + written +
                                   "</td>"),
                   std::string::npos);
+        // The count grouped and in the form its number takes: 20 001 тест, not тестов.
+        EXPECT_NE(page.str().find("Всего " + written + kNbsp + (shown ? "тестов." : "тест.")),
+                  std::string::npos)
+            << tests;
     }
+    HtmlReport report({"a.log", "b.log"});
+    for (std::size_t i = 0; i <= HtmlReport::kTableLimit; ++i)
+        report.Add(i % 2, Scored("8-9", 5, 1));
+    std::ostringstream page;
+    report.Write(page);
+    EXPECT_NE(page.str().find("<p class=\"note\" id=\"table-left-out\">В журналах 20" + kNbsp +
+                              "001" + kNbsp + "тест: больше 20" + kNbsp +
+                              "000, поэтому страница показывает только сводку и гистограммы, без "
+                              "таблицы тестов. Таблицу всех тестов даёт выгрузка CSV.</p>"),
+              std::string::npos)
+        << page.str();
 }
 
 TEST(HtmlReport, CommandLinesThatMakeNoPage)
@@ -296,43 +330,141 @@ TEST(HtmlReport, TextsAreEscapedAndControlCharactersReplaced)
 }
 
 // The page judges records as the table does: a score above the best possible is skipped, not
-// counted as the highest, and listed with its reason in Russian like every skipped record.
-TEST(HtmlReport, ImpossibleScoresAreSkippedWithTheirReasonInRussian)
+// counted as the highest, and listed with its reason in the page's language like every skipped
+// record.
+TEST(HtmlReport, ImpossibleScoresAreSkippedWithTheirReasonInThePagesLanguage)
 {
     TempDir dir;
     const std::string log = dir.Write("results.log", Record({.name = "Иванов", .score = "7"}) +
                                                          Record({.name = "Петров", .score = "40"}) +
                                                          Record({.name = "Сидоров"}, 6));
-    const ToolRun run = ToolRun::Results({log, "--html"});
-    EXPECT_EQ(run.code, 1);
-    const std::string &page = run.out;
-    EXPECT_NE(page.find(FigureRow("Наибольший", "7", Percent("70,0"))), std::string::npos);
-    EXPECT_NE(page.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">1</td>"),
-              std::string::npos);
-    EXPECT_EQ(page.find("<td>Петров</td>"), std::string::npos);
-    EXPECT_NE(page.find("<td class=\"n\">9</td><td>повреждённая запись пропущена</td><td>результат "
-                        "40 больше 10, наилучшего возможного для 10 вопросов в классе 6-7</td>"),
-              std::string::npos)
-        << page;
-    EXPECT_NE(page.find("<td class=\"n\">17</td><td>повреждённая запись пропущена</td><td>строка "
-                        "22 должна начинаться с «Количество вопросов: »</td>"),
-              std::string::npos);
-    // Nothing English in the list of skipped records but the log's name.
-    const std::size_t from = page.find("<section class=\"skipped\">");
-    ASSERT_NE(from, std::string::npos);
-    std::string skipped;
-    bool inTag = false;
-    for (const char c : page.substr(from)) {
-        inTag = c == '<' || (inTag && c != '>');
-        if (!inTag && c != '>')
-            skipped += c;
+    const struct {
+        const char *language;
+        std::string highest, tests, above, missing;
+        std::vector<std::string> foreign; // words of the other language
+    } cases[] = {
+        {"ru",
+         FigureRow("Наибольший", "7", Percent("70,0")),
+         "<tr><th scope=\"row\">Тестов</th><td class=\"n\">1</td>",
+         "<td class=\"n\">9</td><td>повреждённая запись пропущена</td><td>результат 40 больше "
+         "10, наилучшего возможного для 10 вопросов в классе 6-7</td>",
+         "<td class=\"n\">17</td><td>повреждённая запись пропущена</td><td>строка 22 должна "
+         "начинаться с «Количество вопросов: »</td>",
+         {"score", "line", "should", "damaged", "record"}},
+        {"",
+         FigureRow("Highest", "7", Percent("70,0")),
+         "<tr><th scope=\"row\">Tests</th><td class=\"n\">1</td>",
+         "<td class=\"n\">9</td><td>damaged record skipped</td><td>the score 40 is above 10",
+         "<td class=\"n\">17</td><td>damaged record skipped</td><td>line 22",
+         {"результат", "строка", "должна", "повреждённая", "запись"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        i18n::LanguageScope scope(c.language);
+        const ToolRun run = ToolRun::Results({log, "--html"});
+        EXPECT_EQ(run.code, 1);
+        const std::string &page = run.out;
+        EXPECT_NE(page.find(c.highest), std::string::npos);
+        EXPECT_NE(page.find(c.tests), std::string::npos);
+        EXPECT_EQ(page.find("<td>Петров</td>"), std::string::npos);
+        EXPECT_NE(page.find(c.above), std::string::npos) << page;
+        EXPECT_NE(page.find(c.missing), std::string::npos) << page;
+        // Nothing of the other language in the list of skipped records but the log's name and
+        // the log's own label quoted.
+        const std::size_t from = page.find("<section class=\"skipped\">");
+        ASSERT_NE(from, std::string::npos);
+        std::string skipped;
+        bool inTag = false;
+        for (const char ch : page.substr(from)) {
+            inTag = ch == '<' || (inTag && ch != '>');
+            if (!inTag && ch != '>')
+                skipped += ch;
+        }
+        for (std::size_t at; (at = skipped.find("results.log")) != std::string::npos;)
+            skipped.erase(at, 11);
+        for (const std::string &word : c.foreign)
+            EXPECT_EQ(skipped.find(word), std::string::npos) << word;
     }
-    for (std::size_t at; (at = skipped.find("results.log")) != std::string::npos;)
-        skipped.erase(at, 11);
-    for (const char *english : {"score", "line", "should", "damaged", "record"})
-        EXPECT_EQ(skipped.find(english), std::string::npos) << english;
-    EXPECT_NE(run.err.find("line 9: damaged record skipped (the score 40 is above 10"),
+    const ToolRun english = ToolRun::Results({log, "--html"});
+    EXPECT_NE(english.err.find("line 9: damaged record skipped (the score 40 is above 10"),
               std::string::npos);
+}
+
+// The page in the reader's language, <html lang> with it; the columns of a record's fields
+// keep the log's own labels in either, and numbers their form.
+TEST(HtmlReport, ThePageIsInTheReadersLanguage)
+{
+    TempDir dir;
+    const std::string log = dir.Write("results.log", KnownLog());
+    const struct {
+        const char *language;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"",
+         {"<html lang=\"en\">", "<title>Test results</title>",
+          "Log: <code>" + log + "</code>. 7" + kNbsp + "tests in all.</p>",
+          "<h2>Class band 6-7</h2>", "<h3>10" + kNbsp + "questions</h3>",
+          "<th></th><th>Points</th><th>Share of the best</th>",
+          FigureRow("Mean", "6,7", Percent("66,7")), FigureRow("Median", "17,5", Percent("64,8")),
+          "<title id=\"chart1-title\">Histogram of points: class band 6-7, 10" + kNbsp +
+              "questions, 3" + kNbsp + "tests</title>",
+          "points 4: 1" + kNbsp + "test; points 7: 1" + kNbsp + "test; points 9: 1" + kNbsp +
+              "test.</desc>",
+          ">Number of tests</text>", "<h2>All tests</h2>",
+          "<th>Дата</th><th>Время</th><th>Ф.И.О.</th><th>Класс</th><th>ЮГП</th><th>Вопросов</"
+          "th><th>Результат</th><th>Share of the best</th>",
+          "<h2>Skipped while reading</h2>",
+          "<td class=\"n\">25</td><td>damaged record skipped</td>"}},
+        {"ru",
+         {"<html lang=\"ru\">", "<title>Результаты тестирования</title>",
+          "Журнал: <code>" + log + "</code>. Всего 7" + kNbsp + "тестов.</p>", "<h2>Класс 6-7</h2>",
+          "<h3>10" + kNbsp + "вопросов</h3>", "<th></th><th>Баллы</th><th>Доля от наилучшего</th>",
+          "<p>Для каждого класса и числа вопросов: наименьший, средний и наибольший результат и их "
+          "доля от наилучшего возможного (все ответы верны).</p>",
+          ">Число тестов</text>", "<h2>Все тесты</h2>",
+          "<p>Тесты по классам, в каждом классе по Ф.И.О.</p>",
+          "<th>Дата</th><th>Время</th><th>Ф.И.О.</th><th>Класс</th><th>ЮГП</th><th>Вопросов</"
+          "th><th>Результат</th><th>Доля от наилучшего</th>",
+          "<h2>Пропущено при чтении</h2>",
+          "<p>Эти записи и строки журнала не вошли в сводку и таблицу.</p>"}},
+    };
+    for (const auto &c : cases) {
+        i18n::LanguageScope scope(c.language);
+        const ToolRun run = ToolRun::Results({log, "--html"});
+        for (const std::string &part : c.parts)
+            EXPECT_NE(run.out.find(part), std::string::npos) << c.language << ": " << part;
+    }
+}
+
+// A repeated record, text before a record and stray lines, each said in the page's language.
+TEST(HtmlReport, EveryKindOfSkippedTextIsNamed)
+{
+    TempDir dir;
+    const std::string record = Record({.name = "Иванов"});
+    const std::string log =
+        dir.Write("results.log", *Utf8ToCp1251("мусор\r\n") + record + record + "xyz" + record);
+    const struct {
+        const char *language;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"",
+         {"<td class=\"n\">1</td><td>lines outside the records skipped</td>",
+          "<td class=\"n\">10</td><td>repeated record counted once</td><td>all eight lines are "
+          "those of the record from line 2</td>",
+          "<td class=\"n\">18</td><td>text before a record dropped</td><td>&quot;xyz&quot;</td>"}},
+        {"ru",
+         {"<td class=\"n\">1</td><td>строки вне записей пропущены</td>",
+          "<td class=\"n\">10</td><td>повтор записи учтён один раз</td><td>все восемь строк те "
+          "же, что у записи со строки 2</td>",
+          "<td class=\"n\">18</td><td>текст перед записью отброшен</td><td>«xyz»</td>"}},
+    };
+    for (const auto &c : cases) {
+        i18n::LanguageScope scope(c.language);
+        const ToolRun run = ToolRun::Results({log, "--html"});
+        for (const std::string &row : c.rows)
+            EXPECT_NE(run.out.find(row), std::string::npos) << c.language << ": " << row << "\n"
+                                                            << run.out;
+    }
 }
 
 // The title a teacher sets, escaped; logs named relative to the folder the tool ran in appear
@@ -344,7 +476,7 @@ TEST(HtmlReport, TheTitleAndTheLogsNames)
     std::filesystem::create_directories(dir.File("room2"));
     const std::string a = dir.Write("room1/results.log", Record({.name = "Первый"}));
     const std::string b = dir.Write("room2/results.log", Record({.name = "Второй"}));
-    ToolRun run = ToolRun::Results({a, b, "--html", "--title", "7 <А> & \"Б\""});
+    ToolRun run = RussianRun({a, b, "--html", "--title", "7 <А> & \"Б\""});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("<title>7 &lt;А&gt; &amp; &quot;Б&quot;</title>"), std::string::npos);
     EXPECT_NE(run.out.find("<h1>7 &lt;А&gt; &amp; &quot;Б&quot;</h1>"), std::string::npos);
@@ -353,7 +485,7 @@ TEST(HtmlReport, TheTitleAndTheLogsNames)
 
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.File("room1"));
-    run = ToolRun::Results({"results.log", "--html", "--title", " "});
+    run = RussianRun({"results.log", "--html", "--title", " "});
     std::filesystem::current_path(here);
     EXPECT_NE(run.out.find("<title>Результаты тестирования</title>"), std::string::npos);
     EXPECT_NE(run.out.find("Журнал: <code>" + a + "</code>"), std::string::npos) << run.out;

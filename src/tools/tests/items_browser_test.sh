@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # The page of `tavelin-results --items --html` as a real browser renders it: headless Chromium
 # loads it from a file, the DOM it built is read back, and a picture of it is taken (left in
-# $ITEMS_SCREENSHOT when set, to be looked at). Exit 77 (skipped) where Chromium is missing.
-# Usage: items_browser_test.sh TAVELIN-RESULTS
+# $ITEMS_SCREENSHOT when set, to be looked at). The page is made for a Russian reader, from the
+# catalogue compiled in LOCALEDIR. Exit 77 (skipped) where Chromium is missing.
+# Usage: items_browser_test.sh TAVELIN-RESULTS LOCALEDIR
 set -uo pipefail
-results=$1
+tool=$1
+localedir=$2
+# The tool as a teacher with a Russian locale runs it; nothing else in the environment chooses
+# another language.
+results() {
+    env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ru_RU.UTF-8 TAVELIN_LOCALEDIR="$localedir" \
+        "$tool" "$@"
+}
 browser=$(command -v chromium || command -v chromium-browser || true)
 if [[ -z $browser ]]; then
     echo "chromium is not installed: skipped"
@@ -30,7 +38,7 @@ fail() {
     printf '1;15.12.2026;10:07:00;P7;8-9;8A;2;1;00000000000000bb;2;1.2 t1 a2 + 5s;2.1 t2 a7 - 9s\r\n'
 } >"$work/answers.csv"
 
-"$results" --items "$work/answers.csv" --html --title 'Autumn <test>' -o "$work/page.html" \
+results --items "$work/answers.csv" --html --title 'Autumn <test>' -o "$work/page.html" \
     2>"$work/err"
 code=$?
 [[ $code == 0 ]] || fail "exit status $code: $(cat "$work/err")"
@@ -54,9 +62,12 @@ run_browser --dump-dom "file://$work/page.html" >"$work/dom.html"
 [[ $(grep -o '<rect class="bar' "$work/dom.html" | wc -l) == 6 ]] || fail "expected 6 bars (4 + 2)"
 grep -q '<rect class="bar flagged"[^>]*width="83.3"' "$work/dom.html" ||
     fail "the flagged bar of 1.2 (1 of 6 right) is not red at 1/6 of the plot"
-grep -q '<title>1.2: 17 % of 6</title>' "$work/dom.html" || fail "no text alternative of 1.2's bar"
-grep -q '<td class="flags">probably a wrong answer key</td>' "$work/dom.html" ||
+grep -q '<title>1.2: 17 % из 6</title>' "$work/dom.html" || fail "no text alternative of 1.2's bar"
+grep -q '<td class="flags">вероятно, неверный ключ</td>' "$work/dom.html" ||
     fail "the wrong key is not flagged"
+grep -q '<html lang="ru">' "$work/dom.html" || fail "the page does not say it is in Russian"
+grep -q '<h2>Банк 00000000000000bb: 1 тест</h2>' "$work/dom.html" ||
+    fail "no Russian heading of bank version b"
 grep -q '<title>Autumn &lt;test&gt;</title>' "$work/dom.html" || fail "the title is not escaped"
 grep -q '<b>' "$work/dom.html" && fail "a text became markup"
 

@@ -1,6 +1,7 @@
 #include "bankfixture.h"
 #include "itemsreport.h"
 #include "itemstatistics.h"
+#include "languagescope.h"
 #include "tempdir.h"
 #include "toolrun.h"
 #include "ttest.h"
@@ -106,11 +107,13 @@ TEST(ItemStatistics, HandWorkedFiguresOfASmallLog)
         EXPECT_EQ(row.overall.asked, want.asked);
         EXPECT_EQ(row.overall.right, want.right);
         ASSERT_EQ(row.discrimination.has_value(), want.discrimination.has_value());
-        if (want.discrimination)
+        if (want.discrimination) {
             EXPECT_NEAR(*row.discrimination, *want.discrimination, 1e-9);
+        }
         ASSERT_EQ(row.meanSeconds.has_value(), want.mean.has_value());
-        if (want.mean)
+        if (want.mean) {
             EXPECT_NEAR(*row.meanSeconds, *want.mean, 1e-9);
+        }
         std::string wrong;
         for (const auto &w : row.wrong)
             wrong += (wrong.empty() ? "" : " ") + std::to_string(w.answer) + ":" +
@@ -183,11 +186,70 @@ TEST(ItemStatistics, ThePageHasAChartAndTheFlags)
     EXPECT_EQ(run.code, 0) << run.err;
     for (const std::string &part :
          {std::string("<title>7A &lt;autumn&gt;</title>"), std::string("<svg class=\"items\""),
-          std::string("<h2>Bank 00000000000000bb: 1 tests</h2>"),
+          std::string("<h2>Bank 00000000000000bb: 1 test</h2>"),
+          std::string("<h2>Bank ") + bank.texts.fingerprint() + ": 6 tests</h2>",
           std::string("<td class=\"flags\">probably a wrong answer key</td>"),
           std::string("<td class=\"flags\">never asked</td>"),
           std::string("<title>1.2: 17 % of 6</title>")})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
+}
+
+// The flags in the reader's language, a tier's in a whole sentence.
+TEST(ItemStatistics, FlagsAreSaidInTheReadersLanguage)
+{
+    using Flag = ItemStatistics::Flag;
+    const std::vector<ItemStatistics::FlagAt> flags = {
+        {Flag::WrongKey, 0}, {Flag::TooHard, 2}, {Flag::TooEasy, 1}, {Flag::NeverAsked, 0}};
+    EXPECT_EQ(FlagsText(flags),
+              "probably a wrong answer key; too hard for tier 2; too easy for tier 1; never asked");
+    i18n::LanguageScope russian("ru");
+    EXPECT_EQ(FlagsText(flags), "вероятно, неверный ключ; слишком трудный для яруса 2; слишком "
+                                "лёгкий для яруса 1; ни разу не задан");
+    EXPECT_EQ(FlagsText({{Flag::TooEasy, 0}, {Flag::TooHard, 0}}),
+              "слишком лёгкий; слишком трудный");
+}
+
+// For a Russian reader: the page with its default title, the counts in their forms, the
+// table's headings, and the notes on the terminal with the log's path.
+TEST(ItemStatistics, ThePageTheTableAndTheNotesInRussian)
+{
+    SmallBank bank;
+    const std::string log =
+        bank.dir.Write("tavelin-answers.csv",
+                       HandMadeLog(bank.texts.fingerprint()) + "1;d;t;cut line;6-7;7A;4;3;" +
+                           bank.texts.fingerprint() + ";4;1.1 t1 a1 + 10s;1.2 t1\r\n");
+    i18n::LanguageScope russian("ru");
+    const ToolRun page = ToolRun::Results(
+        {"--items", log, "--html", "--questions", bank.questions, "--answer-list", bank.answers});
+    EXPECT_EQ(page.code, 1) << page.err;
+    for (const std::string &part :
+         {std::string("<html lang=\"ru\">"), std::string("<title>Статистика по вопросам</title>"),
+          "<p>Журнал ответов: <code>" + log + "</code></p>",
+          std::string("<p class=\"note\">1 строка пропущена; подробности в сообщениях "
+                      "программы.</p>"),
+          std::string("<h2>Банк 00000000000000bb: 1 тест</h2>"),
+          "<h2>Банк " + bank.texts.fingerprint() + ": 6 тестов</h2>",
+          std::string("<td class=\"flags\">вероятно, неверный ключ</td>"),
+          std::string("<td class=\"flags\">ни разу не задан</td>"),
+          std::string("<title>1.2: 17 % из 6</title>"),
+          std::string("<figcaption>Доля верных ответов по вопросам</figcaption>")})
+        EXPECT_NE(page.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(page.err, log + ", строка 9: question 2 is not \"section.place tTIER aANSWER +|- "
+                              "SECONDSs\"; пропущена\n");
+
+    const ToolRun table = ToolRun::Results(
+        {"--items", log, "--questions", bank.questions, "--answer-list", bank.answers, "--no-bom"});
+    EXPECT_EQ(table.out.substr(0, table.out.find("\r\n")),
+              "Банк,Раздел,Номер,Вопрос,Ключ,Текст ключа,\"Задан, раз\",\"Верно, %\","
+              "\"Ярус 1: задан, раз\",\"Ярус 1: верно, %\",\"Ярус 2: задан, раз\","
+              "\"Ярус 2: верно, %\",\"Ярус 3: задан, раз\",\"Ярус 3: верно, %\","
+              "\"Класс 6-7: верно, %\",\"Класс 8-9: верно, %\",\"Класс 10-11: верно, %\","
+              "Дискриминативность,\"Среднее время, с\",Сильных учеников,Чаще всего выбранные "
+              "неверные ответы (раз),Пометки");
+    // Numbers keep their decimal point.
+    EXPECT_NE(table.out.find(",-1.00,23.3,5,5 A5 (5),\"вероятно, неверный ключ\"\r\n"),
+              std::string::npos)
+        << table.out;
 }
 
 } // namespace

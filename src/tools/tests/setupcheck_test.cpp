@@ -1,6 +1,7 @@
 #include "bankfixture.h"
 #include "cp1251.h"
 #include "ioerror.h"
+#include "languagescope.h"
 #include "openfile.h"
 #include "resultrecord.h"
 #include "setupcheck.h"
@@ -456,10 +457,15 @@ TEST(SetupCheck, AgreesWithTheProgramOnTheResultsLog)
             programTakes = false;
         }
         const ToolRun launcher = ToolRun::Bank({"check-log", path});
+        std::ostringstream clause;
+        const ExitCode logCheck = CheckLogTakesRecord(path, clause);
 
         EXPECT_EQ(programTakes, row.takesRecords) << row.what;
         EXPECT_EQ(roomCheckPasses, programTakes) << row.what << "\n" << run.out;
         EXPECT_EQ(launcher.code == 0, programTakes) << row.what << "\n" << launcher.out;
+        EXPECT_EQ(logCheck == ExitCode::Fine, programTakes) << row.what << "\n" << clause.str();
+        // One line, which the launcher puts inside a sentence of its own.
+        EXPECT_EQ(clause.str().find('\n'), clause.str().size() - 1) << row.what;
     }
 }
 
@@ -509,6 +515,47 @@ TEST(SetupCheck, NotesAResultsLogOnANetworkFileSystem)
         EXPECT_NE(line.find(row.named), std::string::npos) << line;
         EXPECT_NE(line.find(row.advice), std::string::npos) << line;
     }
+}
+
+// The room's check in Russian: findings that name tavelin.ini and its lines, the bank's report
+// inside, a warning, and one count at the end with its nouns in the forms of their numbers.
+TEST(SetupCheck, ReportsInRussian)
+{
+    Room room;
+    room.dir.Write("key.csv", "1\t2\r\n2\t5\r\n3\t1\r\n");
+    ::chmod(room.dir.File("key.csv").c_str(), 0644);
+    std::string ini = Room::Ini("Ответы.txt", "5");
+    ini.replace(ini.find("log.txt"), 7, "journal.txt");
+    room.dir.Write("tavelin.ini", ini);
+    const i18n::LanguageScope russian("ru");
+    std::ostringstream out;
+    EXPECT_EQ(CheckSetup(room.ini, out), ExitCode::Problems);
+    const std::string where = room.ini + ", строка ";
+    for (const std::string &line : {
+             where + "1: файл вопросов \"bank.txt\" на месте\n",
+             where + "3: журнал результатов \"journal.txt\" не существует; программа только "
+                     "дописывает в него и сама его не создаёт. Создайте его пустым файлом\n",
+             where + "4: число вопросов: 5\n",
+             where + "5: файл анимации \"anim.gif\": рисунок GIF\n",
+             std::string("\n  Класс 8-9: самый длинный тест — 4 вопроса\n"),
+             std::string("\n  Тест из 5 вопросов слишком длинный для класса 8-9 (не больше 4 "
+                         "вопросов), 10-11 "
+                         "(не больше 4 вопросов)\n"),
+             room.ini + ": предупреждение: \"key.csv\" в папке класса — это ключ ответов в виде "
+                        "простого текста, и его может прочитать любой пользователь этого "
+                        "компьютера. Уберите его из папки класса (программе нужны только файлы, "
+                        "указанные в tavelin.ini)\n",
+         })
+        EXPECT_NE(out.str().find(line), std::string::npos) << line << "\nin\n" << out.str();
+    const std::string last = "\nНайдено: 3 проблемы и 1 предупреждение.\n";
+    EXPECT_EQ(out.str().substr(out.str().size() - std::min(out.str().size(), last.size())), last)
+        << out.str();
+
+    // The launcher's clause, whose reason is the program's message in Russian.
+    ::mkdir(room.dir.File("logs").c_str(), 0755);
+    std::ostringstream clause;
+    EXPECT_EQ(CheckLogTakesRecord(room.dir.File("logs"), clause), ExitCode::Problems);
+    EXPECT_EQ(clause.str(), "Нет доступа к файлу\n");
 }
 
 TEST(SetupCheck, AMissingConfigurationFileStopsTheCheck)

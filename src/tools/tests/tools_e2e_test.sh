@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed programs end to end: exit codes, files written or left alone, output bytes.
-# Usage: tools_e2e_test.sh TAVELIN_BANK TAVELIN_RESULTS
+# Usage: tools_e2e_test.sh TAVELIN_BANK TAVELIN_RESULTS LOCALEDIR
 set -uo pipefail
 bank=$1
 results=$2
+localedir=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -17,6 +18,13 @@ expect() { # expect CODE DESCRIPTION COMMAND...
     if [[ $got -ne $want ]]; then
         echo "FAIL: $what: exit $got, expected $want" >&2
         cat err.txt >&2
+        failures=$((failures + 1))
+    fi
+}
+has() { # has FILE LINE DESCRIPTION: the file holds the line, whole
+    if ! grep -qxF -- "$2" "$1"; then
+        echo "FAIL: $3: no line \"$2\" in:" >&2
+        cat "$1" >&2
         failures=$((failures + 1))
     fi
 }
@@ -38,6 +46,18 @@ printf '3\r\nодин\r\nдва\r\nтри\r\n' | iconv -f utf-8 -t cp1251 >answe
 expect 0 "check" "$bank" check questions.txt answers.txt --count 1
 expect 1 "check a test too long" "$bank" check questions.txt answers.txt --count 2
 expect 2 "check without an answer list" "$bank" check questions.txt none.txt
+
+# The checks in Russian where the locale asks for it, whether or not this system has it.
+russian=(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8 TAVELIN_LOCALEDIR="$localedir")
+expect 1 "check in Russian" "${russian[@]}" "$bank" check questions.txt answers.txt --count 2
+has out.txt 'Тест из 2 вопросов слишком длинный для класса 8-9 (не больше 1 вопроса), 10-11 (не больше 1 вопроса)' "check in Russian"
+has out.txt 'Найдено 2 проблемы.' "check in Russian"
+mkdir room
+printf 'questions.txt\r\nanswers.txt\r\nresults.txt\r\n1\r\n' >room/tavelin.ini
+cp questions.txt answers.txt room/
+expect 1 "check-config in Russian" "${russian[@]}" "$bank" check-config room/tavelin.ini
+has out.txt 'room/tavelin.ini, строка 3: журнал результатов "results.txt" не существует; программа только дописывает в него и сама его не создаёт. Создайте его пустым файлом' "check-config in Russian"
+has out.txt 'Найдено 3 проблемы.' "check-config in Russian"
 
 cp questions.txt before.txt
 printf '1\t1\tfine\n9\t1\tbad\n' >bad.tsv
