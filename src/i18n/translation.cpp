@@ -35,7 +35,10 @@ const char *MessagesLocaleVariable()
 void StartTranslations()
 {
     // Not LC_ALL: a Russian LC_NUMERIC would write 8,5 where the tables ask for 8.5.
-    std::setlocale(LC_CTYPE, "");
+    // Without the character type of UTF-8, the C library would spell its own messages (strerror)
+    // in Latin letters.
+    if (!std::setlocale(LC_CTYPE, ""))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!std::setlocale(LC_MESSAGES, "")) {
         // The locale the environment names is not generated on this system. The C locale with
         // UTF-8 is always there, and there the catalogues still follow LANGUAGE: name the

@@ -348,12 +348,14 @@ TEST(ResultsGrading, AnExactRepeatOfARecordIsCountedOnce)
     EXPECT_TRUE(run.out.ends_with("6-7,3,8,8,9\r\n")) << run.out;
     EXPECT_EQ(run.err, repeats);
 
+    // The page in English, as the test's reader has no language set (its Russian is checked
+    // with the page's own tests).
     run = ToolRun::Results({log, "--html"});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.out.find("<tr><th scope=\"row\">Тестов</th><td class=\"n\">3</td>"),
+    EXPECT_NE(run.out.find("<tr><th scope=\"row\">Tests</th><td class=\"n\">3</td>"),
               std::string::npos);
-    EXPECT_NE(run.out.find("<td class=\"n\">33</td><td>повтор записи учтён один раз</td><td>все "
-                           "восемь строк те же, что у записи со строки 1</td>"),
+    EXPECT_NE(run.out.find("<td class=\"n\">33</td><td>repeated record counted once</td><td>all "
+                           "eight lines are those of the record from line 1</td>"),
               std::string::npos);
     EXPECT_EQ(run.err, repeats);
 }
