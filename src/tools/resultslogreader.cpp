@@ -5,6 +5,7 @@
 #include "fileio.h"
 #include "ioerror.h"
 #include "toolerror.h"
+#include "translation.h"
 
 #include "openfile.h"
 #include "sizelimits.h"
@@ -12,12 +13,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <libintl.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 namespace tavelin::tools {
 namespace {
+
+using i18n::Format;
+using i18n::Tr;
+using i18n::Trn;
 
 // Where the last, possibly incomplete UTF-8 sequence of `bytes` starts, so that a chunk is
 // judged and converted in whole characters; bytes.size() when it ends on a whole one.
@@ -216,6 +222,46 @@ std::uint64_t Fnv1a(std::string_view bytes)
     return hash;
 }
 
+// The run-time's message of a failed read ("File not found"), in the reader's language, without
+// the file that follows it on a line of its own: the tool's sentence names the file.
+std::string RunTimeMessage(const InOutError &error)
+{
+    const std::string described = DescribeError(error);
+    return described.substr(0, described.find('\n'));
+}
+
+// Whether the catalogue in use is the Russian one: its header, the translation of the empty text,
+// names the language.
+bool ReadsRussian()
+{
+    constexpr std::string_view kField = "Language: ";
+    const std::string_view header = dgettext(i18n::kDomain, "");
+    for (std::size_t from = 0; from < header.size();) {
+        const std::size_t end = std::min(header.find('\n', from), header.size());
+        const std::string_view line = header.substr(from, end - from);
+        if (line.starts_with(kField)) {
+            const std::string_view language = line.substr(kField.size());
+            return language.substr(0, language.find_first_of("_@")) == "ru";
+        }
+        from = end + 1;
+    }
+    return false;
+}
+
+// The engine says why it skipped a record in two wordings: English, and Russian for the page.
+// The terminal shows the one in the reader's language, English where there is none.
+const std::string &DetailFor(const ResultsLogNote &note)
+{
+    return !note.RussianDetail.empty() && ReadsRussian() ? note.RussianDetail : note.Detail;
+}
+
+// The Russian word for "question" after "для N" (the genitive): "для 1 вопроса", "для 5 вопросов".
+const char *QuestionsGenitive(std::int64_t n)
+{
+    const std::int64_t last = (n < 0 ? -n : n) % 100;
+    return last % 10 == 1 && last != 11 ? "вопроса" : "вопросов";
+}
+
 } // namespace
 
 std::string LogEncodings::LinesText() const
@@ -223,11 +269,18 @@ std::string LogEncodings::LinesText() const
     std::string text;
     for (const auto &[first, last] : utf8Lines) {
         text += text.empty() ? "" : ", ";
-        text += first == last ? std::to_string(first)
-                              : std::to_string(first) + " to " + std::to_string(last);
+        if (first == last) {
+            text += std::to_string(first);
+            continue;
+        }
+        // TRANSLATORS: a range of line numbers of the results log, such as "1 to 40".
+        text += Format(Tr("%1 to %2"), first, last);
     }
-    if (utf8Runs > utf8Lines.size())
-        text += " and " + std::to_string(utf8Runs - utf8Lines.size()) + " more";
+    if (utf8Runs > utf8Lines.size()) {
+        // TRANSLATORS: %1 lists ranges of lines ("1 to 8, 17 to 24"); the count is of the
+        // further ranges that are not listed.
+        text = Format(Trn("%1 and %n more", "%1 and %n more", utf8Runs - utf8Lines.size()), text);
+    }
     return text;
 }
 
@@ -242,7 +295,7 @@ std::optional<ImpossibleScoreReason> ImpossibleScore(const ResultRecord &record)
 {
     const std::string score = std::to_string(record.Score);
     if (record.Score < 0)
-        return ImpossibleScoreReason{"the score " + score + " is below 0",
+        return ImpossibleScoreReason{Format(Tr("the score %1 is below 0"), score),
                                      "результат " + score + " меньше 0"};
     const int level = ClassBands::LevelOf(record.ClassBand);
     if (level == 0)
@@ -252,40 +305,59 @@ std::optional<ImpossibleScoreReason> ImpossibleScore(const ResultRecord &record)
         return std::nullopt;
     const std::string band = Cp1251ToUtf8(record.ClassBand);
     const std::string count = std::to_string(record.QuestionCount);
+    if (record.QuestionCount < 0) {
+        // Only a log edited by hand counts fewer than no questions; no count of them to decline.
+        return ImpossibleScoreReason{
+            // TRANSLATORS: %1 is the score, %2 the number of questions, below 0.
+            Format(Tr("the score %1 is above 0, the best possible score with %2 as the number of "
+                      "questions"),
+                   score, count),
+            "результат " + score + " больше 0, наилучшего возможного при числе вопросов " + count};
+    }
     return ImpossibleScoreReason{
-        "the score " + score + " is above " + std::to_string(best) +
-            ", the best possible score of " + count + " questions in class band " + band,
+        // TRANSLATORS: %1 is the score, %2 the best possible score, %3 a class band ("8-9").
+        Format(Trn("the score %1 is above %2, the best possible score of %n question in class "
+                   "band %3",
+                   "the score %1 is above %2, the best possible score of %n questions in class "
+                   "band %3",
+                   static_cast<unsigned long long>(record.QuestionCount)),
+               score, best, band),
         "результат " + score + " больше " + std::to_string(best) + ", наилучшего возможного для " +
-            count + " вопросов в классе " + band};
+            count + " " + QuestionsGenitive(record.QuestionCount) + " в классе " + band};
 }
 
 std::string NoteText(const ResultsLogNote &note)
 {
-    const std::string at = "line " + std::to_string(note.FirstLine) + ": ";
     switch (note.kind) {
     case ResultsLogNote::Kind::StrayLines:
-        return (note.FirstLine == note.LastLine
-                    ? at
-                    : "lines " + std::to_string(note.FirstLine) + " to " +
-                          std::to_string(note.LastLine) + ": ") +
-               "not part of a record, skipped";
+        if (note.FirstLine == note.LastLine)
+            return Format(Tr("line %1: not part of a record, skipped"), note.FirstLine);
+        return Format(Tr("lines %1 to %2: not part of a record, skipped"), note.FirstLine,
+                      note.LastLine);
     case ResultsLogNote::Kind::TextBeforeRecord:
-        return at + "text before the record's first line ignored: \"" + note.Detail + "\"";
+        // TRANSLATORS: %2 is the text itself, as the log has it.
+        return Format(Tr("line %1: text before the record's first line ignored: \"%2\""),
+                      note.FirstLine, note.Detail);
     case ResultsLogNote::Kind::DamagedRecord:
-        return at + "damaged record skipped (" + note.Detail + ")";
+        // TRANSLATORS: %2 says what is wrong with the record ("line 12 should begin with ...").
+        return Format(Tr("line %1: damaged record skipped (%2)"), note.FirstLine, DetailFor(note));
     case ResultsLogNote::Kind::DuplicateRecord:
-        return at + "the record repeats, all eight lines, the one on line " +
-               std::to_string(note.LastLine) + " (a kept record written again?); counted once";
+        return Format(Tr("line %1: the record repeats, all eight lines, the one on line %2 (a kept "
+                         "record written again?); counted once"),
+                      note.FirstLine, note.LastLine);
     case ResultsLogNote::Kind::TextAfterEndMark:
-        return at + "the text ends at an end-of-file mark (byte 26); what follows it was not read";
+        return Format(Tr("line %1: the text ends at an end-of-file mark (byte 26); what follows it "
+                         "was not read"),
+                      note.FirstLine);
     }
-    return at + note.Detail;
+    // TRANSLATORS: a line number of the results log and what was found there.
+    return Format(Tr("line %1: %2"), note.FirstLine, DetailFor(note));
 }
 
 ResultsLogReader::ResultsLogReader(const std::string &path)
 try : m_path(path), m_parser(LogSource(path, m_encodings), path) {
 } catch (const InOutError &error) {
-    throw ToolError("cannot read " + path + ": " + error.message());
+    throw ToolError(Format(Tr("cannot read %1: %2"), path, RunTimeMessage(error)));
 }
 
 bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes)
@@ -298,15 +370,18 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes,
 {
     if (readAsUtf8() && !m_noted) {
         m_noted = true;
-        if (m_encodings.mixed())
-            notes.Add("lines " + m_encodings.LinesText() +
-                      " are saved in UTF-8 (an editor saved the log again?), the others in "
-                      "Windows-1251, as the program appends them; each line was read in its own "
-                      "encoding. Save the log as Windows-1251 before the next test");
-        else
-            notes.Add("the log is saved in UTF-8 (an editor saved it again?) and was read as "
-                      "such; the program appends its records in Windows-1251, so save the log "
-                      "back as Windows-1251 before the next test");
+        if (m_encodings.mixed()) {
+            // TRANSLATORS: %1 lists ranges of lines ("1 to 8, 17 to 24").
+            notes.Add(Format(Tr("lines %1 are saved in UTF-8 (an editor saved the log again?), "
+                                "the others in Windows-1251, as the program appends them; each "
+                                "line was read in its own encoding. Save the log as Windows-1251 "
+                                "before the next test"),
+                             m_encodings.LinesText()));
+        } else {
+            notes.Add(Tr("the log is saved in UTF-8 (an editor saved it again?) and was read as "
+                         "such; the program appends its records in Windows-1251, so save the log "
+                         "back as Windows-1251 before the next test"));
+        }
     }
     const auto note = [&notes, &also](const ResultsLogNote &found) {
         notes.Add(NoteText(found));
@@ -316,8 +391,12 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes,
     try {
         while (m_parser.Next(record, m_line, note)) {
             if (const auto why = ImpossibleScore(record)) {
-                note({ResultsLogNote::Kind::DamagedRecord, m_line, m_line, why->english,
-                      why->russian});
+                // The reason is the tool's own, in the reader's language already; the page gets
+                // its Russian wording.
+                notes.Add(Format(Tr("line %1: damaged record skipped (%2)"), m_line, why->text));
+                if (also)
+                    also({ResultsLogNote::Kind::DamagedRecord, m_line, m_line, why->text,
+                          why->russian});
                 continue;
             }
             const std::string lines = ResultRecordLines(record);
@@ -331,7 +410,7 @@ bool ResultsLogReader::Next(ResultRecord &record, NoteList &notes,
         }
         return false;
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + m_path + ": " + error.message());
+        throw ToolError(Format(Tr("cannot read %1: %2"), m_path, RunTimeMessage(error)));
     }
 }
 

@@ -29,25 +29,26 @@ struct LogEncodings {
 
     bool anyUtf8() const { return utf8Runs > 0; }
     bool mixed() const { return anyUtf8() && cp1251; }
-    // "1 to 40, 49 to 56" and so on; "and N more" past the runs kept.
+    // "1 to 40, 49 to 56" and so on; "and N more" past the runs kept. In the reader's language.
     std::string LinesText() const;
 };
 
 // Judges a whole log's bytes (up to an end-of-file mark) line by line.
 LogEncodings JudgeLogEncodings(std::string_view bytes);
 
-// Why no test can have reached a record's score (English, and the same in Russian for the
-// page), or nothing when one can. Every output of tavelin-results judges records by this.
+// Why no test can have reached a record's score, or nothing when one can. Every output of
+// tavelin-results judges records by this.
 struct ImpossibleScoreReason {
-    std::string english;
-    std::string russian;
+    std::string text;    // in the reader's language, for the terminal
+    std::string russian; // the same in Russian, for the page
 };
 std::optional<ImpossibleScoreReason> ImpossibleScore(const ResultRecord &record);
 
 // Reads the records of a results log one at a time with the engine's parser (ResultsLogParser),
-// and words what it skips for the terminal, each note with its line number. Records whose score
-// no test can reach, and exact repeats of an earlier record (a kept record written again after
-// a crash), are skipped and noted as well, so that every output counts the same records.
+// and words what it skips for the terminal, in the reader's language, each note with its line
+// number. Records whose score no test can reach, and exact repeats of an earlier record (a kept
+// record written again after a crash), are skipped and noted as well, so that every output
+// counts the same records.
 class ResultsLogReader {
 public:
     // Raises ToolError when the log cannot be opened. Lines saved in UTF-8 (by an editor) are
@@ -81,7 +82,7 @@ private:
     std::unordered_map<RecordKey, std::size_t, KeyHash> m_seen; // the line of each first copy
 };
 
-// A note of the parser as the tool shows it.
+// A note of the parser as the tool shows it, in the reader's language.
 std::string NoteText(const ResultsLogNote &note);
 
 } // namespace tavelin::tools

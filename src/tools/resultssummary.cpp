@@ -140,6 +140,8 @@ std::vector<ResultsSummary::Row> ResultsSummary::Rows() const
 
 void ResultsSummary::Write(TableWriter &table) const
 {
+    // The headings are Russian in every language, like the log's labels that head the table of
+    // tests: a spreadsheet's data headings, not messages.
     if (m_grouping.byClass)
         table.AddUtf8("ЮГП");
     table.AddUtf8("Класс");

@@ -133,6 +133,9 @@ TEST(ResultsGrading, ImpossibleScoresAreDamagedRecords)
          "questions in class band 8-9)"},
         {"negative", Record("А", "8-9", "1", "10", "-1"),
          "line 9: damaged record skipped (the score -1 is below 0)"},
+        {"fewer than no questions", Record("А", "8-9", "1", "-3", "2"),
+         "line 9: damaged record skipped (the score 2 is above 0, the best possible score with -3 "
+         "as the number of questions)"},
     };
     for (const auto &row : rows) {
         TempDir dir;

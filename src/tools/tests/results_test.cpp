@@ -1,4 +1,5 @@
 #include "cp1251.h"
+#include "languagescope.h"
 #include "resultrecord.h"
 #include "resultslogreader.h"
 #include "resultssummary.h"
@@ -425,6 +426,116 @@ TEST(ResultsTool, Refusals)
     const ToolRun help = ToolRun::Results({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("tavelin-results LOG"), std::string::npos);
+}
+
+// For a reader whose locale asks for Russian: the notes on the log, the errors and the help.
+TEST(ResultsTool, SpeaksRussian)
+{
+    TempDir dir;
+    const std::string damaged = dir.Write("damaged.log", Named("A") + Record({}, 4));
+    // The best possible score in 6-7 is the number of questions: each of these is one more.
+    const std::string impossible =
+        dir.Write("impossible.log", Record({.count = "1", .score = "2"}) +
+                                        Record({.count = "21", .score = "22"}) +
+                                        Record({.count = "3", .score = "4"}));
+    // Saved again in UTF-8 by an editor, then appended to by the program; the last record
+    // repeats the first.
+    const std::string a = Cp1251ToUtf8(Named("Аня"));
+    const std::string mixed = dir.Write("mixed.log", a + Named("Борис") + a);
+    const std::string missing = dir.File("missing.log");
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    } rows[] = {
+        {"a damaged record",
+         {damaged, "-o", dir.File("out.csv")},
+         1,
+         damaged + ", строка 9: повреждённая запись пропущена (строка 12 должна начинаться с "
+                   "«Класс : »)\n"},
+        {"scores no test reaches",
+         {impossible, "-o", dir.File("out.csv")},
+         1,
+         impossible +
+             ", строка 1: повреждённая запись пропущена (результат 2 больше 1, "
+             "наилучшего возможного для 1 вопроса в классе 6-7)\n" +
+             impossible +
+             ", строка 9: повреждённая запись пропущена (результат 22 больше 21, "
+             "наилучшего возможного для 21 вопроса в классе 6-7)\n" +
+             impossible +
+             ", строка 17: повреждённая запись пропущена (результат 4 больше 3, "
+             "наилучшего возможного для 3 вопросов в классе 6-7)\n"},
+        {"a log of two encodings",
+         {mixed, "-o", dir.File("out.csv")},
+         1,
+         mixed +
+             ", строки 1–8, 17–24 сохранены в UTF-8 (журнал пересохранили в редакторе?), "
+             "остальные — в Windows-1251, как их дописывает программа; каждая строка "
+             "прочитана в своей кодировке. Сохраните журнал в Windows-1251 до следующего "
+             "тестирования\n" +
+             mixed +
+             ", строка 17: запись целиком, все восемь строк, повторяет запись со строки "
+             "1 (отложенную запись записали ещё раз?); учтена один раз\n"},
+        {"a log that is not there",
+         {missing},
+         2,
+         "tavelin-results: не удаётся прочитать " + missing + ": Файл не найден\n"},
+        {"an option without the one it goes with",
+         {damaged, "--by-class"},
+         2,
+         "tavelin-results: --by-class задаётся только вместе с --summary\n"
+         "Подробнее: tavelin-results --help\n"},
+    };
+    i18n::LanguageScope russian("ru");
+    for (const auto &row : rows) {
+        const ToolRun run = ToolRun::Results(row.args);
+        EXPECT_EQ(run.code, row.code) << row.what;
+        EXPECT_EQ(run.err, row.err) << row.what;
+    }
+
+    // Past the first hundred notes, only their number.
+    std::string many;
+    for (int i = 0; i < 102; ++i)
+        many += Record({}, 4);
+    const ToolRun run = ToolRun::Results({dir.Write("many.log", many), "-o", dir.File("out.csv")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.ends_with(", строка 694: повреждённая запись пропущена (строка 697 должна "
+                                  "начинаться с «Класс : »)\n... и ещё 2 замечания\n"))
+        << run.err;
+
+    const ToolRun help = ToolRun::Results({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char *part : {
+             "tavelin-results - журнал результатов Tavelin в виде таблицы или веб-страницы\n\n"
+             "Использование:\n"
+             "  tavelin-results LOG [--csv | --tsv] [--separator ';'] [--grades]\n",
+             // The log's labels stay as the log has them.
+             "\n  Дата, Время, Ф.И.О., Класс, ЮГП, Количество вопросов, Результат\n",
+             "\nПараметры:\n  --csv\n      значения через запятую (по умолчанию):",
+             "\nКод завершения:\n  0\n      работа выполнена, сообщать не о чем\n",
+             "\nСм. также: tavelin(1), tavelin-bank(1)\n",
+         })
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+}
+
+// The terminal and the page give the same reason for a score no test reaches, whatever the
+// number of questions asks of the Russian noun.
+TEST(ResultsTool, ImpossibleScoresReadTheSameOnTheTerminalAndThePage)
+{
+    i18n::LanguageScope russian("ru");
+    const std::pair<std::int32_t, std::int32_t> countsAndScores[] = {
+        {1, 2}, {3, 4}, {5, 6}, {11, 12}, {21, 22}, {22, 23}, {111, 112}, {0, 1}, {-3, 1}, {10, -1},
+    };
+    for (const auto &[count, score] : countsAndScores) {
+        ResultRecord record;
+        record.ClassBand = "6-7";
+        record.QuestionCount = count;
+        record.Score = score;
+        const auto why = ImpossibleScore(record);
+        ASSERT_TRUE(why) << count;
+        EXPECT_EQ(why->text, why->russian) << count;
+    }
 }
 
 } // namespace

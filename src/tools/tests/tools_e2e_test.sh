@@ -81,6 +81,18 @@ same out.txt 'Класс\tТестов\tМинимум\tМедиана\tМакс
 expect 2 "results of a missing log" "$results" none.txt
 expect 0 "results help" "$results" --help
 
+# A teacher's Russian locale, generated on the system or not: the program's own start of the
+# catalogue (the build's, named by TAVELIN_LOCALEDIR when the test is run by CTest).
+if [[ -n ${TAVELIN_LOCALEDIR:-} ]]; then
+    russian=(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ru_RU.UTF-8)
+    expect 2 "results of a missing log, in Russian" "${russian[@]}" "$results" none.txt
+    grep -qxF 'tavelin-results: не удаётся прочитать none.txt: Файл не найден' err.txt ||
+        { echo "FAIL: a missing log in Russian: $(cat err.txt)" >&2; failures=$((failures + 1)); }
+    expect 0 "results help in Russian" "${russian[@]}" "$results" --help
+    grep -qx 'Использование:' out.txt && grep -qx 'Параметры:' out.txt ||
+        { echo "FAIL: results --help in Russian" >&2; failures=$((failures + 1)); }
+fi
+
 # Inputs that never end or wait for a writer are refused at once; the memory is bounded too,
 # unless the programs are built with a sanitizer, which reserves more address space than that.
 mkfifo fifo
