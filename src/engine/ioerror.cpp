@@ -80,7 +80,13 @@ int InOutError::CodeFromErrno(int errnum)
 }
 
 FileContentError::FileContentError(const std::string &problem, const std::string &path)
-    : Error(problem), m_problem(problem), m_path(InOutError::AbsolutePath(path))
+    : FileContentError(Kind::Other, problem, path)
+{}
+
+FileContentError::FileContentError(Kind kind, const std::string &problem, const std::string &path,
+                                   std::int64_t promised, std::int64_t found)
+    : Error(problem), m_problem(problem), m_path(InOutError::AbsolutePath(path)), m_kind(kind),
+      m_promised(promised), m_found(found)
 {
     if (!m_path.empty())
         static_cast<std::runtime_error &>(*this) = std::runtime_error(m_problem + '\n' + m_path);
@@ -89,22 +95,25 @@ FileContentError::FileContentError(const std::string &problem, const std::string
 FileContentError FileContentError::QuestionsMissing(const std::string &path, std::int64_t promised,
                                                     std::int64_t found)
 {
-    return FileContentError("В файле вопросов заявлено вопросов: " + std::to_string(promised) +
+    return FileContentError(Kind::QuestionsMissing,
+                            "В файле вопросов заявлено вопросов: " + std::to_string(promised) +
                                 ", а найдено: " + std::to_string(found),
-                            path);
+                            path, promised, found);
 }
 
 FileContentError FileContentError::AnswersMissing(const std::string &path, std::int64_t promised,
                                                   std::int64_t found)
 {
-    return FileContentError("В списке ответов заявлено строк: " + std::to_string(promised) +
+    return FileContentError(Kind::AnswersMissing,
+                            "В списке ответов заявлено строк: " + std::to_string(promised) +
                                 ", а найдено: " + std::to_string(found),
-                            path);
+                            path, promised, found);
 }
 
 FileContentError FileContentError::EmptyAnswerList(const std::string &path)
 {
-    return FileContentError("Список ответов пуст: в нём нет ни одного варианта ответа", path);
+    return FileContentError(Kind::EmptyAnswerList,
+                            "Список ответов пуст: в нём нет ни одного варианта ответа", path);
 }
 
 } // namespace tavelin

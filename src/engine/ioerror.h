@@ -68,11 +68,25 @@ private:
 // InOutError, so that the box names the file to fix.
 class FileContentError : public Error {
 public:
+    // Which sentence the error carries, so that the teachers' tools can word it again in their
+    // reader's language from the kind and its numbers.
+    enum class Kind {
+        Other,
+        QuestionsMissing, // numbers: promised, found
+        AnswersMissing,   // numbers: promised, found
+        EmptyAnswerList,
+        TooLarge, // a FileTooLargeError, which names its size and its limit itself
+    };
+
     FileContentError(const std::string &problem, const std::string &path);
 
     // The sentence alone, the first line of what().
     const std::string &problem() const { return m_problem; }
     const std::string &path() const { return m_path; }
+    Kind kind() const { return m_kind; }
+    // The numbers the sentence names, in its order; 0 where it names none.
+    std::int64_t promised() const { return m_promised; }
+    std::int64_t found() const { return m_found; }
 
     // "В файле вопросов заявлено вопросов: 2147483647, а найдено: 1"
     static FileContentError QuestionsMissing(const std::string &path, std::int64_t promised,
@@ -83,9 +97,16 @@ public:
     // An answer list of no entries: no pupil could answer anything.
     static FileContentError EmptyAnswerList(const std::string &path);
 
+protected:
+    FileContentError(Kind kind, const std::string &problem, const std::string &path,
+                     std::int64_t promised = 0, std::int64_t found = 0);
+
 private:
     std::string m_problem;
     std::string m_path;
+    Kind m_kind = Kind::Other;
+    std::int64_t m_promised = 0;
+    std::int64_t m_found = 0;
 };
 
 } // namespace tavelin

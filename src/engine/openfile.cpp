@@ -42,7 +42,8 @@ FileKind KindOf(mode_t mode)
 
 FileTooLargeError::FileTooLargeError(const std::string &path, std::uint64_t size,
                                      std::uint64_t limit)
-    : FileContentError("Файл слишком велик: " + std::to_string(size) +
+    : FileContentError(Kind::TooLarge,
+                       "Файл слишком велик: " + std::to_string(size) +
                            " байт, а программа читает не больше " + std::to_string(limit) + " байт",
                        path),
       m_size(size), m_limit(limit)

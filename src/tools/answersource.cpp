@@ -1,6 +1,7 @@
 #include "answersource.h"
 
 #include "cp1251.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,11 @@
 #include <optional>
 
 namespace tavelin::tools {
+
+using i18n::Format;
+using i18n::Tr;
+using i18n::Trn;
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -35,7 +41,8 @@ bool TakeWindows1251Answer(const BankSource::Field &field, const Fail &fail, std
     for (std::size_t i = 0; i < field.text.size(); ++i) {
         const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(field.text[i]));
         if (IsControl(c)) {
-            fail(field.Offset(i), "control character " + CodePointName(c) + " in the answer");
+            fail(field.Offset(i),
+                 Format(Tr("control character %1 in the answer"), CodePointName(c)));
             return false;
         }
     }
@@ -50,17 +57,17 @@ bool ConvertUtf8Answer(const BankSource::Field &field, const Fail &fail, std::st
     for (std::size_t i = 0; i < field.text.size();) {
         const std::size_t len = DecodeUtf8(field.text, i, c);
         if (len == 0) {
-            fail(field.Offset(i), "not valid UTF-8");
+            fail(field.Offset(i), Tr("not valid UTF-8"));
             return false;
         }
         if (IsControl(c)) {
-            fail(field.Offset(i), "control character " + CodePointName(c) + " in the answer");
+            fail(field.Offset(i),
+                 Format(Tr("control character %1 in the answer"), CodePointName(c)));
             return false;
         }
         const auto byte = UnicodeToCp1251(c);
         if (!byte) {
-            fail(field.Offset(i), "\"" + field.text.substr(i, len) + "\" (" + CodePointName(c) +
-                                      ") cannot be written in Windows-1251");
+            fail(field.Offset(i), NotInWindows1251(std::string_view(field.text).substr(i, len), c));
             return false;
         }
         answer += static_cast<char>(*byte);
@@ -158,14 +165,16 @@ std::string SpreadsheetReformatting(std::string_view answer)
     if (pos + 2 < text.size() && (text[pos] == 'E' || text[pos] == 'e') &&
         (text[pos + 1] == '+' || text[pos + 1] == '-') &&
         pos + 2 + Digits(text, pos + 2) == text.size()) {
-        return "scientific notation, as a spreadsheet shows a number typed like 1e3 or a long "
-               "one";
+        // TRANSLATORS: this and the next two say what an answer looks like; they stand alone
+        // after "entry 3 "1.00E+03": " and in "answer 3 "1.00E+03" looks like ...".
+        return Tr("scientific notation, as a spreadsheet shows a number typed like 1e3 or a long "
+                  "one");
     }
     if (fraction == 2 && pos + 1 == text.size() && text[pos] == '%')
-        return "a percentage with two decimals, as a spreadsheet shows one typed like 10%";
+        return Tr("a percentage with two decimals, as a spreadsheet shows one typed like 10%");
     if (fraction == 0 && whole <= 2 && text.size() == whole + 6 && text[whole] == ':' &&
         Digits(text, whole + 1) == 2 && text.substr(whole + 3) == ":00") {
-        return "a time with seconds \":00\", as a spreadsheet shows one typed like 12:30";
+        return Tr("a time with seconds \":00\", as a spreadsheet shows one typed like 12:30");
     }
     return {};
 }
@@ -200,16 +209,14 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
             const std::size_t column = SourceColumn(line, unclosed, m_encoding);
             if (const auto cell = BankSource::FollowQuotedCell(bytes, lineStart + unclosed, '\t')) {
                 problems.Add(lineNumber, column,
-                             "a cell holds a line break; answers are one line (the cell goes on "
-                             "to line " +
-                                 std::to_string(lineNumber + cell->lineBreaks) +
-                                 "; take the line break out of it in the spreadsheet)");
+                             Format(Tr("a cell holds a line break; answers are one line (the cell "
+                                       "goes on to line %1; take the line break out of it in the "
+                                       "spreadsheet)"),
+                                    lineNumber + cell->lineBreaks));
                 lineNumber += cell->lineBreaks;
                 end = std::min(cell->lineEnd, bytes.size());
             } else {
-                problems.Add(lineNumber, column,
-                             "the quote that opens this field is not closed on its line (a text "
-                             "in quotes cannot go on to the next line)");
+                problems.Add(lineNumber, column, UnclosedQuote());
             }
         }
         pos = end + 1;
@@ -223,7 +230,7 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
         while (fields.size() > 1 && fields.back().text.find_first_not_of(' ') == std::string::npos)
             fields.pop_back();
         if (fields.size() > 1) {
-            fail(fields[1].start - 1, "a tab in the answer (one answer a line, in one column)");
+            fail(fields[1].start - 1, Tr("a tab in the answer (one answer a line, in one column)"));
             continue;
         }
         const BankSource::Field &field = fields[0];
@@ -234,8 +241,9 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
         }
         if (emptyLine != 0) {
             problems.Add(emptyLine, 1,
-                         "an empty line before the last answer: every line is an answer, "
-                         "numbered by its place, so the answers after it would move on by one");
+                         Tr("an empty line before the last answer: every line is an answer, "
+                            "numbered by its place, so the answers after it would move on by "
+                            "one"));
             emptyLine = 0;
         }
 
@@ -249,7 +257,7 @@ bool AnswerSource::Parse(std::string_view bytes, SourceEncoding encoding, Source
         }
     }
     if (problems.total == before && m_answers.empty())
-        problems.Add(0, 0, "the source holds no answer");
+        problems.Add(0, 0, Tr("the source holds no answer"));
     if (problems.total == before)
         RefuseShiftingFirstLine(problems);
     return problems.total == before;
@@ -276,7 +284,7 @@ ShiftingFirstEntry FirstEntryShifts(const std::function<std::string_view(std::si
 void AnswerSource::RefuseShiftingFirstLine(SourceProblems &problems) const
 {
     const std::string &first = m_answers.front();
-    const std::string rest = std::to_string(m_answers.size() - 1);
+    const std::size_t rest = m_answers.size() - 1;
     const auto entry = [&](std::size_t i) {
         return std::string_view(m_answers[i]);
     };
@@ -287,17 +295,20 @@ void AnswerSource::RefuseShiftingFirstLine(SourceProblems &problems) const
         // without a word. An answer list needs no packing: check and the program read it as it
         // is.
         problems.Add(m_lines.front(), 1,
-                     "this is already an answer list in the program's form: its first line, " +
-                         rest + ", counts the " + rest +
-                         " answers after it, and would become answer 1; use the file as it is, "
-                         "or take the count line off and pack the rest");
+                     Trn("this is already an answer list in the program's form: its first line, "
+                         "%n, counts the %n answer after it, and would become answer 1; use the "
+                         "file as it is, or take the count line off and pack the rest",
+                         "this is already an answer list in the program's form: its first line, "
+                         "%n, counts the %n answers after it, and would become answer 1; use the "
+                         "file as it is, or take the count line off and pack the rest",
+                         rest));
         break;
     case ShiftingFirstEntry::Heading:
         problems.Add(m_lines.front(), 1,
-                     "\"" + Cp1251ToUtf8(first) +
-                         "\" looks like a heading, not an answer: it would become answer 1 and "
-                         "move every answer number by one; delete the row, or start it with "
-                         "\"#\" to keep it as a comment");
+                     Format(Tr("\"%1\" looks like a heading, not an answer: it would become "
+                               "answer 1 and move every answer number by one; delete the row, or "
+                               "start it with \"#\" to keep it as a comment"),
+                            Cp1251ToUtf8(first)));
         break;
     case ShiftingFirstEntry::None:
         break;

@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "questionfile.h"
+#include "translation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,11 @@
 #include <optional>
 
 namespace tavelin::tools {
+
+using i18n::Format;
+using i18n::Tr;
+using i18n::Trn;
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -59,6 +65,11 @@ std::string Shown(std::string_view field, SourceEncoding encoding)
             utf8 += "...";
     }
     return "\"" + utf8 + "\"";
+}
+
+std::string InvalidUtf8(unsigned char byte)
+{
+    return Format(Tr("not valid UTF-8 (byte %1)"), ByteName(byte));
 }
 
 // The first invalid UTF-8 byte of a field, or npos.
@@ -151,6 +162,17 @@ std::optional<MixedEncoding> FindMixedEncoding(std::string_view bytes)
 
 } // namespace
 
+std::string UnclosedQuote()
+{
+    return Tr("the quote that opens this field is not closed on its line (a text in quotes cannot "
+              "go on to the next line)");
+}
+
+std::string NotInWindows1251(std::string_view character, char32_t c)
+{
+    return Format(Tr("\"%1\" (%2) cannot be written in Windows-1251"), character, CodePointName(c));
+}
+
 std::size_t SourceColumn(std::string_view line, std::size_t offset, SourceEncoding encoding)
 {
     if (encoding != SourceEncoding::Utf8)
@@ -177,20 +199,20 @@ bool DecodeUtf16(std::string_view bytes, std::string &utf8, SourceProblems &prob
     std::size_t line = 1;
     std::size_t column = 1;
     for (std::size_t at = 2; at < bytes.size(); ++column) {
-        const auto fail = [&](const std::string &what) {
-            problems.Add(line, column, "not valid UTF-16 (" + what + ")");
+        const auto fail = [&](const char *message) {
+            problems.Add(line, column, message);
             return false;
         };
         if (at + 1 >= bytes.size())
-            return fail("the file ends in the middle of a character");
+            return fail(Tr("not valid UTF-16 (the file ends in the middle of a character)"));
         char32_t c = unit(at);
         at += 2;
         if (c >= 0xDC00 && c <= 0xDFFF)
-            return fail("the second half of a surrogate pair alone");
+            return fail(Tr("not valid UTF-16 (the second half of a surrogate pair alone)"));
         if (c >= 0xD800 && c <= 0xDBFF) {
             const char32_t low = at + 1 < bytes.size() ? unit(at) : 0;
             if (low < 0xDC00 || low > 0xDFFF)
-                return fail("the first half of a surrogate pair alone");
+                return fail(Tr("not valid UTF-16 (the first half of a surrogate pair alone)"));
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             at += 2;
         }
@@ -245,15 +267,14 @@ bool SplitLineFields(std::string_view line, std::vector<BankSource::Field> &fiel
                     *unclosed = pos;
                     return false;
                 }
-                fail(pos, "the quote that opens this field is not closed on its line (a text "
-                          "in quotes cannot go on to the next line)");
+                fail(pos, UnclosedQuote());
                 return false;
             }
             while (i < line.size() && line[i] == ' ')
                 ++i;
             if (i < line.size() && line[i] != separator) {
-                fail(i, "text after the closing quote of a field (a quote inside a quoted "
-                        "field is written twice)");
+                fail(i, Tr("text after the closing quote of a field (a quote inside a quoted "
+                           "field is written twice)"));
                 return false;
             }
             field.end = i;
@@ -267,17 +288,6 @@ bool SplitLineFields(std::string_view line, std::vector<BankSource::Field> &fiel
             return true;
         ++pos; // the separator
     }
-}
-
-// A separator as a message names it.
-std::string SeparatorName(char separator)
-{
-    return separator == '\t' ? "tab" : std::string("\"") + separator + "\"";
-}
-
-std::string SeparatorsName(char separator)
-{
-    return separator == '\t' ? "tabs" : std::string("\"") + separator + "\"";
 }
 
 // A line with nothing to read: blank, or a comment, in quotes or not.
@@ -302,12 +312,12 @@ bool IsSpreadsheetFiller(const std::vector<BankSource::Field> &fields)
 std::optional<std::string> WorkbookMessage(std::string_view bytes)
 {
     if (bytes.starts_with(std::string_view("PK\x03\x04", 4))) {
-        return std::string("this is a spreadsheet workbook (.xlsx/.ods), not text; save it as "
-                           "text (tab-separated or CSV, UTF-8)");
+        return std::string(Tr("this is a spreadsheet workbook (.xlsx/.ods), not text; save it "
+                              "as text (tab-separated or CSV, UTF-8)"));
     }
     if (bytes.starts_with("\xD0\xCF\x11\xE0")) {
-        return std::string("this is a spreadsheet workbook (.xls), not text; save it as text "
-                           "(tab-separated or CSV, UTF-8)");
+        return std::string(Tr("this is a spreadsheet workbook (.xls), not text; save it as text "
+                              "(tab-separated or CSV, UTF-8)"));
     }
     return std::nullopt;
 }
@@ -338,8 +348,8 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
         m_utf16 = true;
     } else if (LooksLikeUtf16(bytes)) {
         problems.Add(0, 0,
-                     "the source looks like UTF-16 without a byte order mark; save it as "
-                     "UTF-8, Windows-1251 or UTF-16 with one (\"Unicode text\")");
+                     Tr("the source looks like UTF-16 without a byte order mark; save it as "
+                        "UTF-8, Windows-1251 or UTF-16 with one (\"Unicode text\")"));
         return false;
     }
     if (m_encoding == SourceEncoding::Detect && IsValidUtf8(bytes)) {
@@ -347,13 +357,14 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
     } else if (m_encoding == SourceEncoding::Detect) {
         if (const auto mixed = FindMixedEncoding(bytes)) {
             problems.Add(mixed->badLine, mixed->badColumn,
-                         "not valid UTF-8 (byte " + ByteName(mixed->badByte) + "), though line " +
-                             std::to_string(mixed->utf8Line) +
-                             " is UTF-8: the source mixes two encodings (" +
-                             std::to_string(mixed->badLines) +
-                             (mixed->badLines == 1 ? " line is" : " lines are") +
-                             " not UTF-8); save it all as UTF-8, or name the encoding with "
-                             "--encoding");
+                         Format(Trn("not valid UTF-8 (byte %1), though line %2 is UTF-8: the "
+                                    "source mixes two encodings (%n line is not UTF-8); save it "
+                                    "all as UTF-8, or name the encoding with --encoding",
+                                    "not valid UTF-8 (byte %1), though line %2 is UTF-8: the "
+                                    "source mixes two encodings (%n lines are not UTF-8); save it "
+                                    "all as UTF-8, or name the encoding with --encoding",
+                                    mixed->badLines),
+                                ByteName(mixed->badByte), mixed->utf8Line));
             return false;
         }
         m_encoding = SourceEncoding::Windows1251;
@@ -386,18 +397,17 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
             if (const auto cell = FollowQuotedCell(bytes, pos + unclosed, m_separator)) {
                 // Reading goes on after the cell, so that its other lines bring no mistakes of
                 // their own. A comment may hold a line break: it is read by nobody.
-                if (!line.starts_with("\"#"))
+                if (!line.starts_with("\"#")) {
                     problems.Add(lineNumber, column,
-                                 "a cell holds a line break; questions are one line (the cell goes "
-                                 "on to line " +
-                                     std::to_string(lineNumber + cell->lineBreaks) +
-                                     "; take the line break out of it in the spreadsheet)");
+                                 Format(Tr("a cell holds a line break; questions are one line (the "
+                                           "cell goes on to line %1; take the line break out of "
+                                           "it in the spreadsheet)"),
+                                        lineNumber + cell->lineBreaks));
+                }
                 lineNumber += cell->lineBreaks;
                 end = cell->lineEnd;
             } else {
-                problems.Add(lineNumber, column,
-                             "the quote that opens this field is not closed on its line (a text "
-                             "in quotes cannot go on to the next line)");
+                problems.Add(lineNumber, column, UnclosedQuote());
             }
         }
         if (end == std::string_view::npos)
@@ -430,21 +440,30 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
 
     if (fields.size() < 2) {
         problems.Add(lineNumber, column(line.size()),
-                     "missing " + SeparatorName(m_separator) +
-                         " after the section number (a line holds the section, the answer "
-                         "number and the question text, separated by " +
-                         SeparatorsName(m_separator) + ")");
+                     m_separator == '\t'
+                         ? std::string(Tr("missing tab after the section number (a line holds the "
+                                          "section, the answer number and the question text, "
+                                          "separated by tabs)"))
+                         : Format(Tr("missing \"%1\" after the section number (a line holds the "
+                                     "section, the answer number and the question text, "
+                                     "separated by \"%1\")"),
+                                  std::string(1, m_separator)));
         return;
     }
     std::int64_t section = 0;
-    bool good = ParseNumber(fields[0], line, lineNumber, "section", kSections, section, problems);
+    bool good = ParseNumber(fields[0], line, lineNumber, Tr("the section is missing"),
+                            Tr("the section must be a number from 1 to 6, not %1"), kSections,
+                            section, problems);
     if (fields.size() < 3) {
         problems.Add(lineNumber, column(line.size()),
-                     "missing " + SeparatorName(m_separator) + " after the answer number");
+                     m_separator == '\t' ? std::string(Tr("missing tab after the answer number"))
+                                         : Format(Tr("missing \"%1\" after the answer number"),
+                                                  std::string(1, m_separator)));
         return;
     }
     std::int64_t answer = 0;
-    good = ParseNumber(fields[1], line, lineNumber, "answer number",
+    good = ParseNumber(fields[1], line, lineNumber, Tr("the answer number is missing"),
+                       Tr("the answer number must be a whole number of 1 or more, not %1"),
                        std::numeric_limits<std::int32_t>::max(), answer, problems) &&
            good;
 
@@ -458,8 +477,12 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
         while (fields[extra].text.find_first_not_of(' ') == std::string::npos)
             ++extra;
         problems.Add(lineNumber, column(fields[extra].start - 1),
-                     "line " + std::to_string(lineNumber) + " has " + std::to_string(columns) +
-                         " columns; a question has 3 (section, answer number, text)");
+                     Format(Trn("line %1 has %n column; a question has 3 (section, answer "
+                                "number, text)",
+                                "line %1 has %n columns; a question has 3 (section, answer "
+                                "number, text)",
+                                columns),
+                            lineNumber));
         return;
     }
 
@@ -472,8 +495,8 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
 }
 
 bool BankSource::ParseNumber(const Field &field, std::string_view line, std::size_t lineNumber,
-                             const char *what, std::int64_t high, std::int64_t &value,
-                             SourceProblems &problems)
+                             const char *missing, const char *wrong, std::int64_t high,
+                             std::int64_t &value, SourceProblems &problems)
 {
     const auto column = [&](std::size_t offset) {
         return SourceColumn(line, offset, m_encoding);
@@ -484,22 +507,16 @@ bool BankSource::ParseNumber(const Field &field, std::string_view line, std::siz
     if (m_encoding == SourceEncoding::Utf8) {
         if (const std::size_t bad = InvalidUtf8At(text); bad != std::string_view::npos) {
             problems.Add(lineNumber, column(field.Offset(bad)),
-                         "not valid UTF-8 (byte " +
-                             ByteName(static_cast<unsigned char>(text[bad])) + ")");
+                         InvalidUtf8(static_cast<unsigned char>(text[bad])));
             return false;
         }
     }
     if (first == std::string_view::npos) {
-        problems.Add(lineNumber, column(at), std::string("the ") + what + " is missing");
+        problems.Add(lineNumber, column(at), missing);
         return false;
     }
     if (!ParseNumberField(text, value) || value < 1 || value > high) {
-        const std::string range = high == std::numeric_limits<std::int32_t>::max()
-                                      ? "a whole number of 1 or more"
-                                      : "a number from 1 to 6";
-        problems.Add(lineNumber, column(at),
-                     std::string("the ") + what + " must be " + range + ", not " +
-                         Shown(text.substr(first), m_encoding));
+        problems.Add(lineNumber, column(at), Format(wrong, Shown(text.substr(first), m_encoding)));
         return false;
     }
     return true;
@@ -515,10 +532,10 @@ bool BankSource::ParseText(const Field &field, std::string_view line, std::size_
     };
     const auto controlMessage = [](char32_t c) {
         if (c == '\t') {
-            return std::string("a tab in the question text (a line holds exactly two tabs: "
-                               "after the section and after the answer number)");
+            return std::string(Tr("a tab in the question text (a line holds exactly two tabs: "
+                                  "after the section and after the answer number)"));
         }
-        return "control character " + CodePointName(c) + " in the question text";
+        return Format(Tr("control character %1 in the question text"), CodePointName(c));
     };
 
     if (m_encoding == SourceEncoding::Windows1251) {
@@ -537,8 +554,7 @@ bool BankSource::ParseText(const Field &field, std::string_view line, std::size_
         const std::size_t len = DecodeUtf8(text, pos, c);
         std::string message;
         if (len == 0) {
-            message =
-                "not valid UTF-8 (byte " + ByteName(static_cast<unsigned char>(text[pos])) + ")";
+            message = InvalidUtf8(static_cast<unsigned char>(text[pos]));
         } else if (IsControl(c)) {
             message = controlMessage(c);
         } else if (const auto byte = UnicodeToCp1251(c)) {
@@ -546,8 +562,7 @@ bool BankSource::ParseText(const Field &field, std::string_view line, std::size_
             pos += len;
             continue;
         } else {
-            message = "\"" + std::string(text.substr(pos, len)) + "\" (" + CodePointName(c) +
-                      ") cannot be written in Windows-1251";
+            message = NotInWindows1251(text.substr(pos, len), c);
         }
         m_texts.resize(before);
         return fail(pos, message);

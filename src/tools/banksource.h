@@ -43,6 +43,12 @@ inline bool HasUtf16ByteOrderMark(std::string_view bytes)
 // bytes. Read as text it would give a mistake about its encoding, or pages of binary.
 std::optional<std::string> WorkbookMessage(std::string_view bytes);
 
+// Mistakes that a bank's source and an answers' source share, in the reader's language: a quoted
+// field not closed on its line, and a character (`character` in UTF-8, code point `c`) that
+// Windows-1251 has no byte for.
+std::string UnclosedQuote();
+std::string NotInWindows1251(std::string_view character, char32_t c);
+
 // The 1-based column of byte `offset` of a source line: characters in UTF-8, bytes otherwise.
 std::size_t SourceColumn(std::string_view line, std::size_t offset, SourceEncoding encoding);
 
@@ -142,9 +148,10 @@ private:
     void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems,
                    std::size_t &unclosed);
     // A number field of `line` from 1 to `high` into `value`; false, with the problem, when it
-    // is missing or not such a number. `what` names the field in the message.
+    // is missing (the message `missing`) or not such a number (`wrong`, whose "%1" gets the
+    // field).
     bool ParseNumber(const Field &field, std::string_view line, std::size_t lineNumber,
-                     const char *what, std::int64_t high, std::int64_t &value,
+                     const char *missing, const char *wrong, std::int64_t high, std::int64_t &value,
                      SourceProblems &problems);
     bool ParseText(const Field &field, std::string_view line, std::size_t lineNumber,
                    SourceProblems &problems);

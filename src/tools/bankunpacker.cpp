@@ -1,11 +1,18 @@
 #include "bankunpacker.h"
 
 #include "cp1251.h"
+#include "fileio.h"
 #include "ioerror.h"
 #include "textreader.h"
 #include "toolerror.h"
+#include "translation.h"
 
 namespace tavelin::tools {
+
+using i18n::Format;
+using i18n::Tr;
+using i18n::Trn;
+
 namespace {
 
 constexpr std::size_t kWriteChunk = 1 << 20;
@@ -50,11 +57,6 @@ std::size_t RefusedByteAt(std::string_view plain)
     return std::string_view::npos;
 }
 
-std::string Where(std::int64_t ordinal, int section)
-{
-    return "question " + std::to_string(ordinal + 1) + " (section " + std::to_string(section) + ")";
-}
-
 } // namespace
 
 BankUnpacker::BankUnpacker(const std::string &path) : m_path(path)
@@ -62,11 +64,12 @@ BankUnpacker::BankUnpacker(const std::string &path) : m_path(path)
     try {
         m_file = std::make_unique<QuestionFile>(m_path);
     } catch (const InOutError &error) {
-        throw ToolError("cannot read " + m_path + ": " + error.message());
+        throw ToolError(Format(Tr("cannot read %1: %2"), m_path, RunTimeMessage(error)));
     }
     if (!m_file->countsValid()) {
-        throw ToolError(m_path + " is not a question file: it must begin with six section "
-                                 "counts, whole numbers of 0 or more");
+        throw ToolError(Format(Tr("%1 is not a question file: it must begin with six section "
+                                  "counts, whole numbers of 0 or more"),
+                               m_path));
     }
     m_total = m_file->totalCount();
 }
@@ -86,13 +89,14 @@ void BankUnpacker::Write(std::ostream &out, SourceEncoding encoding, NoteList &n
             QuestionFile::Descramble(storedAnswer, QuestionFile::AnswerShift(q));
 
         if (!IsCanonicalAnswer(answer)) {
-            notes.Add(Where(q, section) + ": the answer line \"" + Cp1251ToUtf8(answer) +
-                      "\" is not a whole number of 1 or more (the program reads it as " +
-                      std::to_string(m_file->Answer(q)) + ")");
+            notes.Add(Format(Tr("question %1 (section %2): the answer line \"%3\" is not a whole "
+                                "number of 1 or more (the program reads it as %4)"),
+                             q + 1, section, Cp1251ToUtf8(answer), m_file->Answer(q)));
         }
         if (const std::size_t at = RefusedByteAt(text); at != std::string::npos) {
-            notes.Add(Where(q, section) + ": the text holds the control character " +
-                      (text[at] == 0x7F ? "U+007F" : "U+0098") + ", which pack refuses");
+            notes.Add(Format(Tr("question %1 (section %2): the text holds the control character "
+                                "%3, which pack refuses"),
+                             q + 1, section, text[at] == 0x7F ? "U+007F" : "U+0098"));
         }
 
         chunk += std::to_string(section);
@@ -111,13 +115,15 @@ void BankUnpacker::Write(std::ostream &out, SourceEncoding encoding, NoteList &n
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 
     if (m_file->questionsInFile() < m_total) {
-        notes.Add("the file ends after " + std::to_string(m_file->questionsInFile()) + " of the " +
-                  std::to_string(m_total) +
-                  " questions its section counts announce; the program shows the missing ones as "
-                  "empty questions");
+        notes.Add(Format(Trn("the file ends after %1 of the %n question its section counts "
+                             "announce; the program shows the missing ones as empty questions",
+                             "the file ends after %1 of the %n questions its section counts "
+                             "announce; the program shows the missing ones as empty questions",
+                             static_cast<unsigned long long>(m_total)),
+                         m_file->questionsInFile()));
     } else if (m_file->textAfterLastQuestion()) {
-        notes.Add("the file goes on after its last question; the program ignores the rest (are "
-                  "the section counts too small?)");
+        notes.Add(Tr("the file goes on after its last question; the program ignores the rest (are "
+                     "the section counts too small?)"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "toolerror.h"
+#include "translation.h"
 
 #include <algorithm>
 
@@ -33,13 +34,15 @@ CommandLine::CommandLine(const std::vector<std::string> &args,
             else if (i + 1 < args.size())
                 value = args[++i];
             else
-                throw ToolError("the option " + name + " needs a value", ErrorKind::Usage);
+                throw ToolError(i18n::Format(i18n::Tr("the option %1 needs a value"), name),
+                                ErrorKind::Usage);
         } else if (among(flagOptions, name) && equals == std::string::npos) {
         } else {
-            throw ToolError("unknown option " + arg, ErrorKind::Usage);
+            throw ToolError(i18n::Format(i18n::Tr("unknown option %1"), arg), ErrorKind::Usage);
         }
         if (!m_options.emplace(name, value).second)
-            throw ToolError("the option " + name + " is given twice", ErrorKind::Usage);
+            throw ToolError(i18n::Format(i18n::Tr("the option %1 is given twice"), name),
+                            ErrorKind::Usage);
     }
 }
 

@@ -1,13 +1,19 @@
 #include "configtool.h"
 
 #include "configurationfile.h"
+#include "fileio.h"
 #include "ioerror.h"
 #include "toolerror.h"
+#include "translation.h"
 
 #include <array>
 #include <string_view>
 
 namespace tavelin::tools {
+
+using i18n::Format;
+using i18n::Tr;
+
 namespace {
 
 struct Value {
@@ -38,12 +44,12 @@ int ShowConfiguration(const std::string &path, const std::optional<std::string> 
         ReadConfigurationValues(path, read);
     } catch (const InOutError &error) {
         if (error.code() == static_cast<int>(IoCode::InvalidNumericInput)) {
-            throw ToolError(path +
-                            ": the question count is not an integer; Tavelin stops "
-                            "reading there with \"" +
-                            error.message() + "\" and loads no bank");
+            // TRANSLATORS: %2 is the program's own message, which it shows in English.
+            throw ToolError(Format(Tr("%1: the question count is not an integer; Tavelin stops "
+                                      "reading there with \"%2\" and loads no bank"),
+                                   path, error.message()));
         }
-        throw ToolError("cannot read " + path + ": " + error.message());
+        throw ToolError(Format(Tr("cannot read %1: %2"), path, RunTimeMessage(error)));
     }
     const auto values = Values(read);
     if (value) {
@@ -53,8 +59,9 @@ int ShowConfiguration(const std::string &path, const std::optional<std::string> 
                 return static_cast<int>(ExitCode::Fine);
             }
         }
-        throw ToolError("--value needs " + std::string(kConfigurationValueNames) + ", not \"" +
-                            *value + "\"",
+        throw ToolError(Format(Tr("--value needs QuestionFile, AnswerListFile, ResultFile, "
+                                  "QuestionCount, AnimationFile or PictureFile, not \"%1\""),
+                               *value),
                         ErrorKind::Usage);
     }
     for (const Value &shown : values) {

@@ -6,10 +6,6 @@
 
 namespace tavelin::tools {
 
-// The names of the configuration's values, in the order of its lines, as `--value` takes them.
-inline constexpr const char *kConfigurationValueNames =
-    "QuestionFile, AnswerListFile, ResultFile, QuestionCount, AnimationFile or PictureFile";
-
 // `tavelin-bank config`: what Tavelin reads from the configuration file at `path`, with the
 // engine's own reader. Without `value`, all six values, one a line, the paths quoted; with it,
 // that one value alone, as a shell script takes it. Paths are written as the file system names

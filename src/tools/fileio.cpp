@@ -13,19 +13,51 @@
 
 namespace tavelin::tools {
 
+using i18n::Format;
 using i18n::N_;
+using i18n::Tr;
 
 namespace {
 
-std::string Mebibytes(std::uint64_t bytes)
-{
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
 std::string TooLarge(const std::string &path, std::uint64_t maxBytes)
 {
-    return "cannot read " + path + ": it is larger than " + Mebibytes(maxBytes) +
-           ", the most this tool reads";
+    return Format(Tr("cannot read %1: it is larger than %2 MiB, the most this tool reads"), path,
+                  maxBytes >> 20);
+}
+
+// What a file of the program holds wrongly, in the reader's language; empty for a sentence the
+// tools have no words of their own for. The Russian of each is the program's own sentence, so
+// that a teacher reads here what the pupil's window says.
+std::string ContentProblem(const FileContentError &error)
+{
+    switch (error.kind()) {
+    case FileContentError::Kind::QuestionsMissing:
+        // TRANSLATORS: the program's own sentence; Russian: exactly "В файле вопросов заявлено
+        // вопросов: %1, а найдено: %2".
+        return Format(Tr("Questions announced in the question file: %1, found: %2"),
+                      error.promised(), error.found());
+    case FileContentError::Kind::AnswersMissing:
+        // TRANSLATORS: the program's own sentence; Russian: exactly "В списке ответов заявлено
+        // строк: %1, а найдено: %2".
+        return Format(Tr("Lines announced in the answer list: %1, found: %2"), error.promised(),
+                      error.found());
+    case FileContentError::Kind::EmptyAnswerList:
+        // TRANSLATORS: the program's own sentence; Russian: exactly "Список ответов пуст: в нём
+        // нет ни одного варианта ответа".
+        return Tr("The answer list is empty: it holds no answer at all");
+    case FileContentError::Kind::TooLarge:
+        if (const auto *large = dynamic_cast<const FileTooLargeError *>(&error)) {
+            // TRANSLATORS: the program's own sentence; Russian: exactly "Файл слишком велик: %1
+            // байт, а программа читает не больше %2 байт".
+            return Format(Tr("The file is too large: %1 bytes, and the program reads no more "
+                             "than %2 bytes"),
+                          large->size(), large->limit());
+        }
+        break;
+    case FileContentError::Kind::Other:
+        break;
+    }
+    return {};
 }
 
 // Opens an input through the engine's opener and words its refusals for the terminal.
@@ -35,8 +67,8 @@ OpenedFile OpenInput(const std::string &path, std::uint64_t maxBytes)
         return OpenRegularFile(path, OpenFor::Reading, maxBytes);
     } catch (const FileError &error) {
         if (error.kind())
-            throw ToolError("cannot read " + path + ": " + NotAFile(*error.kind()));
-        throw ToolError("cannot open " + path + ": " + SystemReason(error.systemError()));
+            throw ToolError(Format(Tr("cannot read %1: %2"), path, NotAFile(*error.kind())));
+        throw ToolError(Format(Tr("cannot open %1: %2"), path, SystemReason(error.systemError())));
     } catch (const FileTooLargeError &) {
         throw ToolError(TooLarge(path, maxBytes));
     }
@@ -48,21 +80,21 @@ std::string NotAFile(FileKind kind)
 {
     switch (kind) {
     case FileKind::Folder:
-        return "it is a folder";
+        return Tr("it is a folder");
     case FileKind::Fifo:
-        return "it is a FIFO (named pipe), not a file";
+        return Tr("it is a FIFO (named pipe), not a file");
     case FileKind::CharacterDevice:
     case FileKind::BlockDevice:
-        return "it is a device, not a file";
+        return Tr("it is a device, not a file");
     case FileKind::Socket:
-        return "it is a socket, not a file";
+        return Tr("it is a socket, not a file");
     case FileKind::SymbolicLink:
-        return "it is a symbolic link, which is not followed here";
+        return Tr("it is a symbolic link, which is not followed here");
     case FileKind::Regular:
     case FileKind::Other:
         break;
     }
-    return "it is not a regular file";
+    return Tr("it is not a regular file");
 }
 
 std::string FailureReason(const FileError &error)
@@ -70,7 +102,7 @@ std::string FailureReason(const FileError &error)
     return error.kind() ? NotAFile(*error.kind()) : SystemReason(error.systemError());
 }
 
-std::string DescribeError(const std::exception &error)
+std::string RunTimeMessage(const InOutError &error)
 {
     // The run-time's messages, for the catalogue; the engine keeps them in English, as the
     // pupil's program shows them.
@@ -80,6 +112,19 @@ std::string DescribeError(const std::exception &error)
         N_("Invalid numeric input"),
     };
     static_cast<void>(kRunTimeMessages);
+    // Any other code's "I/O error N" is not in the catalogue and stays as it is.
+    return Tr(error.message().c_str());
+}
+
+std::string DescribeError(const std::exception &error)
+{
+    if (const auto *content = dynamic_cast<const FileContentError *>(&error)) {
+        const std::string what = error.what();
+        const std::string sentence = ContentProblem(*content);
+        if (sentence.empty() || !what.starts_with(content->problem()))
+            return what;
+        return sentence + what.substr(content->problem().size());
+    }
     const auto *inOut = dynamic_cast<const InOutError *>(&error);
     if (!inOut)
         return error.what();
@@ -87,7 +132,7 @@ std::string DescribeError(const std::exception &error)
     const std::string message = inOut->message();
     if (!what.starts_with(message))
         return what;
-    return i18n::Tr(message.c_str()) + what.substr(message.size());
+    return RunTimeMessage(*inOut) + what.substr(message.size());
 }
 
 std::string SystemReason(int errnum)
@@ -106,7 +151,8 @@ std::string ReadWholeFile(const std::string &path, std::uint64_t maxBytes)
         try {
             got = ReadSome(file.fd.get(), chunk, sizeof chunk, path);
         } catch (const FileError &error) {
-            throw ToolError("cannot read " + path + ": " + SystemReason(error.systemError()));
+            throw ToolError(
+                Format(Tr("cannot read %1: %2"), path, SystemReason(error.systemError())));
         }
         if (got == 0)
             break;
@@ -125,7 +171,7 @@ void RequireRegularInput(const std::string &path, std::uint64_t maxBytes)
     } catch (const FileError &error) {
         // A file that cannot be opened at all is left to the reader, which words it itself.
         if (error.kind())
-            throw ToolError("cannot read " + path + ": " + NotAFile(*error.kind()));
+            throw ToolError(Format(Tr("cannot read %1: %2"), path, NotAFile(*error.kind())));
     } catch (const FileTooLargeError &) {
         throw ToolError(TooLarge(path, maxBytes));
     }
@@ -214,8 +260,8 @@ void FinishOutput(std::ostream &out, const std::string &what)
     int errnum = 0;
     if (const auto *buffer = dynamic_cast<const DescriptorBuffer *>(out.rdbuf()))
         errnum = buffer->error();
-    throw ToolError("cannot write to " + what + ": " +
-                    (errnum ? SystemReason(errnum) : std::string("the output was lost")));
+    throw ToolError(Format(Tr("cannot write to %1: %2"), what,
+                           errnum ? SystemReason(errnum) : Tr("the output was lost")));
 }
 
 } // namespace tavelin::tools

@@ -34,8 +34,13 @@ std::string NotAFile(FileKind kind);
 // system's reason.
 std::string FailureReason(const FileError &error);
 
+// The run-time's message of a failed file operation ("File not found"), in the reader's
+// language.
+std::string RunTimeMessage(const InOutError &error);
+
 // An error of the engine or of a tool for the teacher, in the reader's language: the run-time's
-// message ("File not found") translated, the file and any further line kept.
+// message ("File not found") and the sentences the engine has for a file's contents ("the question
+// file promises more questions than it holds") translated, the file and any further line kept.
 std::string DescribeError(const std::exception &error);
 
 // The reason for a failed system call, as the system words it.

@@ -1,6 +1,7 @@
 #include "replacingfile.h"
 
 #include "toolerror.h"
+#include "translation.h"
 
 #include <cerrno>
 #include <charconv>
@@ -12,6 +13,10 @@
 #include <unistd.h>
 
 namespace tavelin::tools {
+
+using i18n::Format;
+using i18n::Tr;
+
 namespace {
 
 constexpr int kMostLinks = 40; // as many links as the system itself follows in one path
@@ -60,12 +65,12 @@ int OwnDescriptor(const std::filesystem::path &link)
 const char *Refusal(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return "it is a folder";
+        return Tr("it is a folder");
     if (S_ISBLK(mode))
-        return "it is a disk device; name a file instead";
+        return Tr("it is a disk device; name a file instead");
     if (S_ISSOCK(mode))
-        return "it is a socket";
-    return "it is neither a file nor a device";
+        return Tr("it is a socket");
+    return Tr("it is neither a file nor a device");
 }
 
 } // namespace
@@ -74,7 +79,7 @@ ReplacingFile::ReplacingFile(std::string target) : m_target(std::move(target))
 {
     if (m_target.empty() || m_target.find('\0') != std::string::npos ||
         !std::filesystem::path(m_target).has_filename())
-        throw ToolError("cannot write \"" + m_target + "\": not a file name");
+        throw ToolError(Format(Tr("cannot write \"%1\": not a file name"), m_target));
     try {
         Open();
     } catch (...) {
@@ -129,7 +134,7 @@ void ReplacingFile::Open()
             OpenDirect(path, false);
             break;
         }
-        throw ToolError("cannot write " + m_target + ": " + Refusal(st.st_mode));
+        throw ToolError(Format(Tr("cannot write %1: %2"), m_target, Refusal(st.st_mode)));
     }
 }
 
@@ -143,16 +148,16 @@ void ReplacingFile::OpenDirect(const std::string &path, bool append)
     } catch (const FileError &error) {
         // A FIFO without a reader cannot be opened for writing at all (ENXIO).
         if (error.kind() == FileKind::Fifo)
-            throw ToolError("cannot write " + m_target +
-                            ": it is a FIFO (named pipe) that nobody is reading from");
+            throw ToolError(Format(Tr("cannot write %1: %2"), m_target,
+                                   Tr("it is a FIFO (named pipe) that nobody is reading from")));
         if (error.kind() == FileKind::Folder)
-            throw ToolError("cannot write " + m_target + ": " + Refusal(S_IFDIR));
+            throw ToolError(Format(Tr("cannot write %1: %2"), m_target, Refusal(S_IFDIR)));
         if (error.kind())
-            throw ToolError("cannot write " + m_target + ": " + Refusal(S_IFSOCK));
+            throw ToolError(Format(Tr("cannot write %1: %2"), m_target, Refusal(S_IFSOCK)));
         Fail(error.systemError());
     }
     if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode))
-        throw ToolError("cannot write " + m_target + ": " + Refusal(st.st_mode));
+        throw ToolError(Format(Tr("cannot write %1: %2"), m_target, Refusal(st.st_mode)));
 }
 
 void ReplacingFile::OpenTemporary(const std::string &path)
@@ -169,7 +174,7 @@ void ReplacingFile::OpenTemporary(const std::string &path)
 
 void ReplacingFile::Fail(int errnum) const
 {
-    throw ToolError("cannot write " + m_target + ": " + SystemReason(errnum));
+    throw ToolError(Format(Tr("cannot write %1: %2"), m_target, SystemReason(errnum)));
 }
 
 ReplacingFile::~ReplacingFile()

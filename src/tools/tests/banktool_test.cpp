@@ -1,5 +1,6 @@
 #include "bankfixture.h"
 #include "cp1251.h"
+#include "languagescope.h"
 #include "tempdir.h"
 #include "toolrun.h"
 
@@ -48,6 +49,96 @@ TEST(BankTool, HelpNamesEveryCommand)
               "tavelin-bank check", "--count N", "Exit status"})
             EXPECT_TRUE(Has(run.out, part)) << part;
         EXPECT_TRUE(run.err.empty());
+    }
+}
+
+// A teacher whose desktop is in Russian reads the help in Russian, with the command lines, the
+// commands' tags and the options as they are typed.
+TEST(BankToolInRussian, Help)
+{
+    const i18n::LanguageScope russian("ru");
+    const ToolRun run = ToolRun::Bank({"--help"});
+    EXPECT_EQ(run.code, 0);
+    for (const char *part : {
+             "tavelin-bank - сборка, разбор и проверка банков вопросов Tavelin\n\nИспользование:\n"
+             "  tavelin-bank pack SOURCE -o QUESTIONFILE [--encoding utf-8|windows-1251]\n",
+             "\nИсходный файл:\n",
+             "\nКоманды:\n  pack SOURCE -o QUESTIONFILE\n      Собирает файл вопросов.",
+             "\n  check-log RESULTSLOG\n      Сообщает, можно ли сейчас сделать запись в журнал",
+             "\nПараметры:\n  -o FILE\n",
+             "\nКод завершения:\n  0\n      Работа выполнена, сообщать не о чем.\n",
+             "\nПример:\n",
+             "  tavelin-bank check questions.txt answers.txt --count 10 --source bank.tsv\n",
+             "\nСм. также: tavelin(1), tavelin-results(1)\n",
+         })
+        EXPECT_TRUE(Has(run.out, part)) << part << "\n" << run.out;
+    for (const char *english : {"Commands:", "Exit status", "Builds the question file"})
+        EXPECT_FALSE(Has(run.out, english)) << english;
+}
+
+// Messages in Russian: a mistake named by its file, line and column, counts with the noun in the
+// form the number asks for, a refusal with its reason.
+TEST(BankToolInRussian, Messages)
+{
+    TempDir dir;
+    const std::string mistakes =
+        dir.Write("bank.tsv", "1\t1\tfine\n7\t1\tbad section\n1\tx\tbad\n");
+    const std::string bank = dir.Write("good.tsv", "2\t1\tВторой\n1\t3\tПервый\n");
+    const std::string answers = dir.Write("answers.tsv", "один\nдва\nтри\nчетыре\nпять\n");
+    const std::string gap = dir.Write("gap.tsv", "один\n\nтри\n");
+    const std::string questions = dir.File("questions.txt");
+    const std::string answerList = dir.File("answers.txt");
+    const std::string missing = dir.File("missing.txt");
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"pack", mistakes, "-o", questions},
+         2,
+         "",
+         mistakes + ", строка 2, столбец 1: раздел должен быть числом от 1 до 6, а не \"7\"\n" +
+             mistakes +
+             ", строка 3, столбец 3: номер ответа должен быть целым числом не меньше 1, а не "
+             "\"x\"\n"
+             "tavelin-bank: 2 ошибки в " +
+             mistakes + "; файл " + questions + " не записан\n"},
+        {{"answers", gap, "-o", answerList},
+         2,
+         "",
+         gap +
+             ", строка 2, столбец 1: пустая строка перед последним ответом: каждая строка — это "
+             "ответ, и его номер — её место в списке, поэтому ответы после неё сдвинулись бы на "
+             "один\n"
+             "tavelin-bank: 1 ошибка в " +
+             gap + "; файл " + answerList + " не записан\n"},
+        {{"pack", bank, "-o", questions},
+         0,
+         "Записан файл " + questions +
+             ": 2 вопроса, в разделах с 1 по 6: 1 1 0 0 0 0 (исходный файл прочитан как UTF-8)\n",
+         ""},
+        {{"answers", answers, "-o", answerList},
+         0,
+         "Записан файл " + answerList + ": 5 ответов (исходный файл прочитан как UTF-8)\n",
+         ""},
+        {{"unpack", missing},
+         2,
+         "",
+         "tavelin-bank: не удаётся прочитать " + missing + ": Файл не найден\n"},
+        {{"pack", bank, "-o", questions, "--encoding", "koi8-r"},
+         2,
+         "",
+         "tavelin-bank: неизвестная кодировка «koi8-r»: укажите utf-8 или windows-1251\n"
+         "Справка: tavelin-bank --help\n"},
+    };
+    const i18n::LanguageScope russian("ru");
+    for (const Row &row : rows) {
+        const ToolRun run = ToolRun::Bank(row.args);
+        EXPECT_EQ(run.code, row.code) << row.err;
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, row.err);
     }
 }
 

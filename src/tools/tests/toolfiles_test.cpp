@@ -5,16 +5,21 @@
 #include "boundedchild.h"
 #include "cp1251.h"
 #include "fileio.h"
+#include "ioerror.h"
+#include "languagescope.h"
+#include "openfile.h"
 #include "tempdir.h"
 #include "toolrun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <signal.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -269,8 +274,9 @@ TEST(ToolInputs, FilesBeyondTheSizeLimitsAreRefused)
     }
     EXPECT_FALSE(fs::exists(files.dir.File("q")));
 
-    // The limits that the help states are the ones that hold.
-    const ToolRun bankHelp = ToolRun::Bank({"--help"});
+    // The limits that the help states are the ones that hold, wherever its lines are broken.
+    ToolRun bankHelp = ToolRun::Bank({"--help"});
+    bankHelp.out = std::regex_replace(bankHelp.out, std::regex("\\s+"), " ");
     EXPECT_TRUE(Has(bankHelp.out, "A source may be up to " +
                                       std::to_string(limits::kSourceBytes >> 20) +
                                       " MiB, a question file up to " +
@@ -280,6 +286,75 @@ TEST(ToolInputs, FilesBeyondTheSizeLimitsAreRefused)
                                       std::to_string(limits::kAnswerListBytes >> 20) + " MiB"));
     EXPECT_TRUE(Has(ToolRun::Results({"--help"}).out,
                     "of at most " + std::to_string(limits::kResultsLogBytes >> 20) + " MiB"));
+}
+
+// The engine's errors as the tools show them: the run-time's message and the program's sentences
+// about a file's contents in the reader's language, the file on a line of its own. In Russian the
+// sentences are the program's own, byte for byte, so that the teacher reads what the pupil's
+// window says; what the tools have no words for stays as the engine put it.
+TEST(ToolMessages, EngineErrorsInTheReadersLanguage)
+{
+    const std::string path = "/srv/tavelin/7a/questions.txt";
+    struct Row {
+        const char *name;
+        std::exception_ptr error;
+        std::string english;
+        std::string russian;
+    };
+    const Row rows[] = {
+        {"questions missing",
+         std::make_exception_ptr(FileContentError::QuestionsMissing(path, 12, 10)),
+         "Questions announced in the question file: 12, found: 10\n" + path,
+         "В файле вопросов заявлено вопросов: 12, а найдено: 10\n" + path},
+        {"answers missing",
+         std::make_exception_ptr(FileContentError::AnswersMissing(path, 100000000, 1)),
+         "Lines announced in the answer list: 100000000, found: 1\n" + path,
+         "В списке ответов заявлено строк: 100000000, а найдено: 1\n" + path},
+        {"empty answer list", std::make_exception_ptr(FileContentError::EmptyAnswerList(path)),
+         "The answer list is empty: it holds no answer at all\n" + path,
+         "Список ответов пуст: в нём нет ни одного варианта ответа\n" + path},
+        {"too large", std::make_exception_ptr(FileTooLargeError(path, 536870913, 536870912)),
+         "The file is too large: 536870913 bytes, and the program reads no more than 536870912 "
+         "bytes\n" +
+             path,
+         "Файл слишком велик: 536870913 байт, а программа читает не больше 536870912 байт\n" +
+             path},
+        {"run-time message", std::make_exception_ptr(InOutError(IoCode::FileNotFound, path)),
+         "File not found\n" + path, "Файл не найден\n" + path},
+        {"run-time code without a message", std::make_exception_ptr(InOutError(1005, path)),
+         "I/O error 1005\n" + path, "I/O error 1005\n" + path},
+        {"sentence without a kind",
+         std::make_exception_ptr(FileContentError("Что-то не так", path)), "Что-то не так\n" + path,
+         "Что-то не так\n" + path},
+        {"no file named", std::make_exception_ptr(FileContentError::EmptyAnswerList("")),
+         "The answer list is empty: it holds no answer at all",
+         "Список ответов пуст: в нём нет ни одного варианта ответа"},
+        {"not the engine's", std::make_exception_ptr(std::runtime_error("worded elsewhere")),
+         "worded elsewhere", "worded elsewhere"},
+    };
+    struct Described {
+        std::string text;
+        std::string what;
+        bool programSentence = false;
+    };
+    const auto describe = [](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &caught) {
+            return Described{DescribeError(caught), caught.what(),
+                             dynamic_cast<const FileContentError *>(&caught) != nullptr};
+        }
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(describe(row.error).text, row.english);
+        const i18n::LanguageScope russian("ru");
+        const Described described = describe(row.error);
+        EXPECT_EQ(described.text, row.russian);
+        if (described.programSentence) {
+            EXPECT_EQ(described.text, described.what);
+        }
+    }
 }
 
 TEST(ToolOutputs, SymbolicLinksAreFollowedAndStayLinks)

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The installed programs end to end: exit codes, files written or left alone, output bytes.
-# Usage: tools_e2e_test.sh TAVELIN_BANK TAVELIN_RESULTS LOCALEDIR
+# Usage: tools_e2e_test.sh TAVELIN_BANK TAVELIN_RESULTS [LOCALEDIR]
+# With LOCALEDIR, the compiled catalogues, a few messages are also read in Russian.
 set -uo pipefail
 bank=$1
 results=$2
-localedir=$3
+localedir=${3:-}
+# The messages below are the English ones, whatever language the caller reads.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -137,6 +141,18 @@ for args in "--help" "check questions.txt answers.txt" "pack bank.tsv -o q2.txt"
 done
 "$results" results.txt >/dev/full 2>err.txt
 [[ $? -eq 2 ]] || { echo "FAIL: results onto a full disk" >&2; failures=$((failures + 1)); }
+
+# A teacher whose locale is Russian reads the same in Russian.
+if [[ -n $localedir ]]; then
+    russian=(env LC_ALL=ru_RU.UTF-8 TAVELIN_LOCALEDIR="$localedir")
+    expect 2 "pack a source with a mistake, in Russian" "${russian[@]}" "$bank" pack bad.tsv -o questions.txt
+    grep -qx 'bad.tsv, строка 2, столбец 1: раздел должен быть числом от 1 до 6, а не "9"' err.txt &&
+        grep -qx 'tavelin-bank: 1 ошибка в bad.tsv; файл questions.txt не записан' err.txt ||
+        { echo "FAIL: pack's mistakes in Russian: $(cat err.txt)" >&2; failures=$((failures + 1)); }
+    expect 0 "help in Russian" "${russian[@]}" "$bank" --help
+    [[ $(head -n 1 out.txt) == "tavelin-bank - сборка, разбор и проверка банков вопросов Tavelin" ]] ||
+        { echo "FAIL: help in Russian: $(head -n 1 out.txt)" >&2; failures=$((failures + 1)); }
+fi
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures failures" >&2
