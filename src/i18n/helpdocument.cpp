@@ -3,9 +3,7 @@
 #include "translation.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <sstream>
-#include <utility>
 
 namespace tavelin::i18n {
 namespace {
@@ -119,48 +117,17 @@ std::string Upper(std::string_view text)
     return out;
 }
 
-// The code point of the UTF-8 sequence at `at` of `text` and its length; length 0 when the bytes
-// there are no such sequence.
-std::pair<char32_t, std::size_t> CodePointAt(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(text[i]);
-    };
-    const unsigned char lead = byte(at);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > text.size())
-        return {0, 0};
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return {0, 0};
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    return {code, length};
-}
-
-// Text for roff: backslashes and minus signs escaped, no line taken for a request, and every
-// character beyond ASCII named by its code point, so that the page is plain ASCII that groff reads
-// without being told its encoding (a Russian page, or an English one that quotes a Russian word).
+// Text for roff: backslashes and minus signs escaped, no line taken for a request.
 std::string Roff(std::string_view text)
 {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
+    for (const char c : text) {
+        if (c == '\\')
             out += "\\e";
-        } else if (c == '-') {
+        else if (c == '-')
             out += "\\-";
-        } else if (static_cast<unsigned char>(c) < 0x80) {
+        else
             out += c;
-        } else if (const auto [code, length] = CodePointAt(text, i); length > 0) {
-            char name[16];
-            std::snprintf(name, sizeof name, "\\[u%04X]", static_cast<unsigned>(code));
-            out += name;
-            i += length - 1;
-        } else {
-            out += c;
-        }
     }
     if (out.starts_with('.') || out.starts_with('\''))
         out.insert(0, "\\&");
@@ -241,6 +208,8 @@ std::string RenderManualPage(const HelpDocument &document, std::string_view vers
                              std::string_view date)
 {
     std::ostringstream out;
+    // The page is UTF-8 in every language; man and groff's preconv read this line.
+    out << ".\\\" -*- coding: UTF-8 -*-\n";
     out << ".TH " << Quoted(Upper(document.program)) << " 1 " << Quoted(date) << ' '
         << Quoted(std::string("Tavelin ") + std::string(version)) << ' '
         << Quoted(Tr("User Commands")) << '\n';

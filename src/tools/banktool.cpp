@@ -248,15 +248,7 @@ int CheckLog(const CommandLine &line, std::ostream &out)
 {
     ExpectOperands(line, 1, "tavelin-bank check-log RESULTSLOG");
     Refuse(line, {"-o", "--encoding", "--count", "--value", "--source", "--key"}, "check-log");
-    const std::string &log = line.operands()[1];
-    try {
-        CheckResultsLog(log);
-    } catch (const InOutError &error) {
-        out << RunTimeMessage(error) << "\n";
-        return static_cast<int>(ExitCode::Problems);
-    }
-    out << Format(Tr("%1 can take a record"), log) << "\n";
-    return static_cast<int>(ExitCode::Fine);
+    return static_cast<int>(CheckLogTakesRecord(line.operands()[1], out));
 }
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)

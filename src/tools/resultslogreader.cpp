@@ -222,14 +222,6 @@ std::uint64_t Fnv1a(std::string_view bytes)
     return hash;
 }
 
-// The run-time's message of a failed read ("File not found"), in the reader's language, without
-// the file that follows it on a line of its own: the tool's sentence names the file.
-std::string RunTimeMessage(const InOutError &error)
-{
-    const std::string described = DescribeError(error);
-    return described.substr(0, described.find('\n'));
-}
-
 // Whether the catalogue in use is the Russian one: its header, the translation of the empty text,
 // names the language.
 bool ReadsRussian()

@@ -230,7 +230,8 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
         err << logPath << ", " << note << "\n";
     if (notes.total > notes.shown.size()) {
         // TRANSLATORS: after the first hundred notes on the log, how many more there were.
-        err << i18n::Trn("... and %n more", "... and %n more", notes.total - notes.shown.size())
+        err << i18n::Trn("... and %n more note", "... and %n more notes",
+                         notes.total - notes.shown.size())
             << "\n";
     }
     return static_cast<int>(notes.empty() ? ExitCode::Fine : ExitCode::Problems);

@@ -1,6 +1,6 @@
 #include "helpdocument.h"
-#include "languagescope.h"
 #include "translation.h"
+#include "languagescope.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +66,10 @@ TEST_F(HelpDocumentTest, ManualPageEscapesWhatRoffWouldTakeAsRequests)
 {
     const std::string page = RenderManualPage(Sample(), "1.2.3", "2026-12-15");
     EXPECT_EQ(page,
+              ".\\\" -*- coding: UTF-8 -*-\n"
               ".TH \"TAVELIN\\-SAMPLE\" 1 \"2026\\-12\\-15\" \"Tavelin 1.2.3\" \"User Commands\"\n"
-              // Letters beyond ASCII by their code points: "ИМЯ", "программа для проверки".
-              ".SH \"\\[u0418]\\[u041C]\\[u042F]\"\n"
-              "tavelin\\-sample \\- \\[u043F]\\[u0440]\\[u043E]\\[u0433]\\[u0440]\\[u0430]\\[u043C]"
-              "\\[u043C]\\[u0430] \\[u0434]\\[u043B]\\[u044F] \\[u043F]\\[u0440]\\[u043E]\\[u0432]"
-              "\\[u0435]\\[u0440]\\[u043A]\\[u0438]\n"
+              ".SH \"ИМЯ\"\n"
+              "tavelin\\-sample \\- программа для проверки\n"
               ".SH \"SYNOPSIS\"\n"
               ".nf\n"
               "\\fBtavelin\\-sample\\fR check FILE [\\-\\-count N]\n"
@@ -85,7 +83,7 @@ TEST_F(HelpDocumentTest, ManualPageEscapesWhatRoffWouldTakeAsRequests)
               "an example line \\-x\n"
               "  kept as it stands\n"
               ".fi\n"
-              ".SH \"\\[u041A]\\[u041E]\\[u041C]\\[u0410]\\[u041D]\\[u0414]\\[u042B]\"\n" // КОМАНДЫ
+              ".SH \"КОМАНДЫ\"\n"
               ".TP\n"
               "\\fBcheck FILE\\fR\n"
               "\\&.starts with a dot and holds a \\e and a \\-minus.\n"
