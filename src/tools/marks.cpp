@@ -182,7 +182,6 @@ MarksFile ParseMarks(std::string_view bytes, const std::string &name)
 MarksFile ReadMarks(const std::string &classFolder)
 {
     const std::string path = MarksFilePath(classFolder);
-    const MarkThresholds defaults;
     std::string bytes;
     try {
         const OpenedFile file = OpenRegularFile(path, OpenFor::Reading, limits::kMarksFileBytes);
