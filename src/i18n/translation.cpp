@@ -2,9 +2,11 @@
 
 #include <libintl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace tavelin::i18n {
 namespace {
@@ -53,6 +55,23 @@ void StartTranslations()
     bindtextdomain(kDomain, folder && *folder ? folder : TAVELIN_LOCALEDIR);
     bind_textdomain_codeset(kDomain, "UTF-8");
     textdomain(kDomain);
+}
+
+std::string Language()
+{
+    // The header is the translation of the empty text.
+    constexpr std::string_view kField = "Language: ";
+    const std::string_view header = dgettext(kDomain, "");
+    for (std::size_t from = 0; from < header.size();) {
+        const std::size_t end = std::min(header.find('\n', from), header.size());
+        const std::string_view line = header.substr(from, end - from);
+        if (line.starts_with(kField)) {
+            const std::string_view language = line.substr(kField.size());
+            return std::string(language.substr(0, language.find_first_of("_@")));
+        }
+        from = end + 1;
+    }
+    return "en";
 }
 
 const char *Tr(const char *text)

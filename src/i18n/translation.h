@@ -19,6 +19,10 @@ inline constexpr const char *kLocaleFolderVariable = "TAVELIN_LOCALEDIR";
 // that locale was never generated still gives Russian messages. Call once, before any output.
 void StartTranslations();
 
+// The language of the catalogue in use, as its header names it ("ru"), or "en" for the English
+// originals: for a page's lang attribute, and for texts that come in two fixed wordings.
+std::string Language();
+
 // The text in the reader's language: the catalogue's translation, else the text itself. UTF-8
 // whatever the locale's character set, like everything else the tools write.
 const char *Tr(const char *text);

@@ -382,11 +382,9 @@ std::string DecimalText(double value)
     return text;
 }
 
-std::string_view PageLanguage()
+std::string PageLanguage()
 {
-    // TRANSLATORS: the language of the pages the tools write, as <html lang="..."> names it:
-    // "ru" in the Russian catalogue.
-    return Tr("en");
+    return i18n::Language();
 }
 
 HtmlReport::HtmlReport(std::vector<std::string> logNames, std::string_view title)

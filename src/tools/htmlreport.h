@@ -95,7 +95,7 @@ std::string DecimalText(double value);
 
 // The language the pages are written in, as <html lang> names it: "ru" where the texts come from
 // the Russian catalogue, "en" for the English originals.
-std::string_view PageLanguage();
+std::string PageLanguage();
 
 // `tavelin-results LOG... --html [--title TEXT] [-o FILE]`: reads the logs and writes the page,
 // which names them by their absolute paths, to FILE or `out`; what was skipped is also reported

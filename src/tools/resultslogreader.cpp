@@ -15,7 +15,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <libintl.h>
 #include <limits>
 #include <memory>
 #include <unistd.h>
@@ -168,29 +167,12 @@ private:
     std::uint64_t m_second = 2;
 };
 
-// Whether the catalogue in use is the Russian one: its header, the translation of the empty text,
-// names the language.
-bool ReadsRussian()
-{
-    constexpr std::string_view kField = "Language: ";
-    const std::string_view header = dgettext(i18n::kDomain, "");
-    for (std::size_t from = 0; from < header.size();) {
-        const std::size_t end = std::min(header.find('\n', from), header.size());
-        const std::string_view line = header.substr(from, end - from);
-        if (line.starts_with(kField)) {
-            const std::string_view language = line.substr(kField.size());
-            return language.substr(0, language.find_first_of("_@")) == "ru";
-        }
-        from = end + 1;
-    }
-    return false;
-}
-
 // The engine says why it skipped a record in two wordings: English, and Russian for the page.
 // The terminal shows the one in the reader's language, English where there is none.
 const std::string &DetailFor(const ResultsLogNote &note)
 {
-    return !note.RussianDetail.empty() && ReadsRussian() ? note.RussianDetail : note.Detail;
+    return !note.RussianDetail.empty() && i18n::Language() == "ru" ? note.RussianDetail
+                                                                   : note.Detail;
 }
 
 // The Russian word for "question" after "для N" (the genitive): "для 1 вопроса", "для 5 вопросов".
