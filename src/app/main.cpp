@@ -3,6 +3,7 @@
 #include "messageboxes.h"
 #include "programhelp.h"
 #include "programvalues.h"
+#include "qtoptions.h"
 #include "shellservices.h"
 #include "tform1.h"
 #include "translation.h"
@@ -19,18 +20,6 @@ namespace {
 
 using tavelin::i18n::N_;
 using tavelin::i18n::Tr;
-
-// Qt's own options, which QApplication takes out of the command line ("-style fusion",
-// "--style=fusion", "-reverse"): they keep working.
-constexpr std::string_view kQtOptionsWithValue =
-    " platform platformpluginpath platformtheme plugin qwindowgeometry geometry qwindowtitle title"
-    " qwindowicon icon session display name style stylesheet qmljsdebugger ";
-constexpr std::string_view kQtFlags = " reverse widgetcount testability sync nograb dograb ";
-
-bool Listed(std::string_view list, std::string_view name)
-{
-    return !name.empty() && list.find(' ' + std::string(name) + ' ') != std::string_view::npos;
-}
 
 // The options answered before any window exists, so that they work without a display, where
 // QApplication cannot be made. Returns the exit status when the program is not to start.
@@ -50,16 +39,10 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
         // TRANSLATORS: %1 is what was typed on the command line, as it was typed.
         const char *problem = N_("tavelin: unexpected argument '%1'");
         if (arg.starts_with('-')) {
-            const std::string_view option = arg.substr(arg.starts_with("--") ? 2 : 1);
-            const std::string_view name = option.substr(0, option.find('='));
-            const bool joined = name.size() < option.size();
-            if (Listed(kQtOptionsWithValue, name) && (joined || i + 1 < argc)) {
-                i += joined ? 0 : 1;
+            const tavelin::QtOption qt = tavelin::ReadQtOption(argc, argv, i);
+            if (qt == tavelin::QtOption::Taken)
                 continue;
-            }
-            if (Listed(kQtFlags, option))
-                continue;
-            problem = Listed(kQtOptionsWithValue, name)
+            problem = qt == tavelin::QtOption::MissingValue
                           // TRANSLATORS: %1 is one of Qt's options, such as -platform.
                           ? N_("tavelin: no value after '%1'")
                           : N_("tavelin: unknown option '%1'");

@@ -1,0 +1,88 @@
+// tavelin-teacher: the teacher's window.
+#include "qtoptions.h"
+#include "teacherhelp.h"
+#include "teacherwindow.h"
+#include "translation.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using tavelin::i18n::N_;
+using tavelin::i18n::Tr;
+
+struct CommandLine {
+    std::optional<std::string> folder;
+    std::optional<int> exitStatus; // the program is not to start
+};
+
+// Read before any window exists, so that --help and a refusal work without a display. Qt's own
+// options ("-platform offscreen") are stepped over; QApplication takes them.
+CommandLine ReadCommandLine(int argc, char *argv[])
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            const std::string help = tavelin::i18n::RenderHelp(tavelin::teacher::TeacherHelp());
+            std::fwrite(help.data(), 1, help.size(), stdout);
+            line.exitStatus = 0;
+            return line;
+        }
+        if (arg == "--version") {
+            std::printf("tavelin-teacher %s\n", TAVELIN_VERSION);
+            line.exitStatus = 0;
+            return line;
+        }
+        // TRANSLATORS: %1 is what was typed on the command line, as it was typed.
+        const char *problem = N_("tavelin-teacher: unexpected argument '%1'");
+        if (arg.starts_with('-')) {
+            const tavelin::QtOption qt = tavelin::ReadQtOption(argc, argv, i);
+            if (qt == tavelin::QtOption::Taken)
+                continue;
+            problem = qt == tavelin::QtOption::MissingValue
+                          // TRANSLATORS: %1 is one of Qt's options, such as -platform.
+                          ? N_("tavelin-teacher: no value after '%1'")
+                          : N_("tavelin-teacher: unknown option '%1'");
+        } else if (!line.folder) {
+            line.folder = std::string(arg);
+            continue;
+        }
+        const std::string message = tavelin::i18n::Format(Tr(problem), argv[i]) + '\n' +
+                                    Tr("Try 'tavelin-teacher --help'.") + '\n';
+        std::fputs(message.c_str(), stderr);
+        line.exitStatus = 2;
+        return line;
+    }
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    tavelin::i18n::StartTranslations();
+    const CommandLine line = ReadCommandLine(argc, argv);
+    if (line.exitStatus)
+        return *line.exitStatus;
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Tavelin");
+    QApplication::setApplicationName("tavelin-teacher");
+    QApplication::setDesktopFileName("org.tavelin.Teacher");
+
+    QSettings settings;
+    tavelin::teacher::TeacherWindow window(settings);
+    if (line.folder) {
+        window.OpenFolder(QString::fromLocal8Bit(line.folder->c_str()));
+    } else if (const QStringList recent = window.RecentFolders(); !recent.isEmpty()) {
+        window.OpenFolder(recent.first());
+    }
+    window.show();
+    return app.exec();
+}
