@@ -68,6 +68,7 @@ void TeacherWindow::OpenFolder(const QString &folder)
     for (FolderPage *page : m_folderPages)
         page->ShowFolder(nullptr, nullptr);
     m_log.reset();
+    SetShown({});
     m_folder = std::make_unique<ClassFolder>(OpenClassFolder(folder.toStdString()));
     m_log = std::make_unique<ClassLog>(m_folder->ResultsLogPath());
     const QString name = QString::fromStdString(m_folder->DisplayName());
@@ -77,6 +78,12 @@ void TeacherWindow::OpenFolder(const QString &folder)
     for (FolderPage *page : m_folderPages)
         page->ShowFolder(m_folder.get(), m_log.get());
     emit folderOpened();
+}
+
+void TeacherWindow::SetShown(ShownRecords shown)
+{
+    m_shown = std::move(shown);
+    emit shownChanged();
 }
 
 QStringList TeacherWindow::RecentFolders() const

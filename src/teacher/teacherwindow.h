@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classfolder.h"
+#include "shownrecords.h"
 
 #include <QMainWindow>
 #include <QSettings>
@@ -40,8 +41,13 @@ public:
     QMenu *fileMenu() const { return m_fileMenu; }
     QTabWidget *pages() const { return m_pages; }
 
+    // The tests the class page shows now; it sets them whenever they change.
+    const ShownRecords &shown() const { return m_shown; }
+    void SetShown(ShownRecords shown);
+
 signals:
     void folderOpened();
+    void shownChanged();
 
 private:
     void ChooseFolder();
@@ -55,6 +61,7 @@ private:
     std::vector<FolderPage *> m_folderPages;
     std::unique_ptr<ClassFolder> m_folder;
     std::unique_ptr<ClassLog> m_log;
+    ShownRecords m_shown;
 };
 
 } // namespace tavelin::teacher
