@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <clocale>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -72,6 +73,9 @@ int main(int argc, char *argv[])
     if (line.exitStatus)
         return *line.exitStatus;
     QApplication app(argc, argv);
+    // QApplication takes every category of the environment's locale; the tools' library
+    // writes its numbers (shares in the pages and tables) with a point whatever the language.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setOrganizationName("Tavelin");
     QApplication::setApplicationName("tavelin-teacher");
     QApplication::setDesktopFileName("org.tavelin.Teacher");
