@@ -26,7 +26,11 @@ namespace tavelin::teacher {
 // A reading of the per-answer log, made on a worker thread and shown on the window's.
 struct ItemsOutcome {
     int generation = 0;
-    std::string stamp; // the log's status as the reading began
+    // tavelin.ini and the per-answer log it leads to (empty without a results log), with their
+    // status as the reading began.
+    std::vector<std::string> watched;
+    std::vector<std::string> stamps;
+    std::string resultsFolder;
     bool switchedOn = false;
     std::vector<tools::ItemStatistics::Row> rows;
     std::size_t tests = 0;
@@ -49,16 +53,27 @@ QString Qs(const char *translated)
 }
 
 // Runs on a worker thread: touches nothing but its own data.
-ItemsOutcome ReadItems(const std::string &log, const std::string &questionFile,
-                       const std::string &answerList, int generation)
+ItemsOutcome ReadItems(const std::string &folder, int generation)
 {
     ItemsOutcome outcome;
     outcome.generation = generation;
+    // The configuration is read again each time: the teacher may put it right while the window
+    // is open, as the check page asks.
+    const ClassFolder opened = OpenClassFolder(folder);
+    const std::string log = opened.AnswersLogPath();
+    outcome.watched = {opened.IniPath(), log};
     // Taken before the reading, so that a line added while it runs is read at the next poll.
-    outcome.stamp = FileStamp(log);
+    outcome.stamps = FileStamps(outcome.watched);
+    const std::string results = opened.ResultsLogPath();
+    const std::size_t slash = results.rfind('/');
+    outcome.resultsFolder = slash == std::string::npos ? results
+                            : slash == 0               ? std::string("/")
+                                                       : results.substr(0, slash);
     outcome.switchedOn = !log.empty() && AnswersLogSwitchedOn(log);
     if (!outcome.switchedOn)
         return outcome;
+    const std::string questionFile = opened.QuestionFilePath();
+    const std::string answerList = opened.AnswerListPath();
     std::unique_ptr<tools::BankTexts> bank;
     if (!questionFile.empty() && !answerList.empty()) {
         try {
@@ -195,23 +210,17 @@ void QuestionsPage::ShowFolder(const ClassFolder *folder, ClassLog *)
     ++m_generation;
     m_again = false;
     m_read = false;
-    m_stamp.clear();
     m_table->setRowCount(0);
     m_table->hide();
+    m_watched.clear();
+    m_stamps.clear();
     if (!folder) {
-        m_log.clear();
+        m_folder.clear();
         m_poll.stop();
         m_status->setText(Qs(Tr("No class folder is open. Open one from the File menu.")));
         return;
     }
-    m_log = folder->AnswersLogPath();
-    m_questionFile = folder->QuestionFilePath();
-    m_answerList = folder->AnswerListPath();
-    const std::string results = folder->ResultsLogPath();
-    const std::size_t slash = results.rfind('/');
-    m_resultsFolder = slash == std::string::npos ? results
-                      : slash == 0               ? std::string("/")
-                                                 : results.substr(0, slash);
+    m_folder = folder->folder;
     m_status->setText(Qs(Tr("Reading the per-answer log...")));
     m_poll.start();
     StartReading();
@@ -219,21 +228,22 @@ void QuestionsPage::ShowFolder(const ClassFolder *folder, ClassLog *)
 
 void QuestionsPage::Poll()
 {
-    if (!m_read || m_reading->isRunning())
+    if (m_folder.empty() || !m_read || m_reading->isRunning())
         return;
-    if (FileStamp(m_log) != m_stamp)
+    if (FileStamps(m_watched) != m_stamps)
         StartReading();
 }
 
 void QuestionsPage::StartReading()
 {
+    if (m_folder.empty())
+        return;
     if (m_reading->isRunning()) {
         m_again = true;
         return;
     }
     m_again = false;
-    m_reading->setFuture(
-        QtConcurrent::run(ReadItems, m_log, m_questionFile, m_answerList, m_generation));
+    m_reading->setFuture(QtConcurrent::run(ReadItems, m_folder, m_generation));
 }
 
 void QuestionsPage::ShowOutcome()
@@ -244,10 +254,12 @@ void QuestionsPage::ShowOutcome()
         StartReading();
         return;
     }
-    m_stamp = outcome.stamp;
+    m_watched = outcome.watched;
+    m_stamps = outcome.stamps;
+    const std::string &log = m_watched.back();
     m_read = true;
     ++m_readingsShown;
-    if (m_log.empty()) {
+    if (log.empty()) {
         m_table->hide();
         m_status->setText(Qs(Tr("This folder's tavelin.ini names no results log that can be read, "
                                 "and the per-answer log lives beside it. The Check page says what "
@@ -260,7 +272,7 @@ void QuestionsPage::ShowOutcome()
                "on, put an empty file named %1 in the folder of the results log, %2, that every "
                "pupil may write to, as the results log. The tests taken from then on are counted "
                "here. To switch it off, keep a copy of the file elsewhere and remove it."),
-            kAnswersLogFile, m_resultsFolder)));
+            kAnswersLogFile, outcome.resultsFolder)));
     } else if (!outcome.failure.empty()) {
         m_table->hide();
         m_status->setText(QString::fromStdString(outcome.failure));
@@ -268,7 +280,7 @@ void QuestionsPage::ShowOutcome()
         std::string text =
             Format(Trn("%n test in the per-answer log %1.", "%n tests in the per-answer log %1.",
                        static_cast<unsigned long long>(outcome.tests)),
-                   m_log);
+                   log);
         if (!outcome.bankProblem.empty()) {
             text += ' ' + Format(Tr("The bank cannot be read (%1): the questions are shown "
                                     "without their texts."),

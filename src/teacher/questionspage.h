@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <string>
+#include <vector>
 
 class QLabel;
 class QTableWidget;
@@ -17,12 +18,13 @@ struct ItemsOutcome;
 // The statistics per question from the class folder's per-answer log, the table `tavelin-results
 // --items` writes: each question with the tiers it was asked at, how often, the share right and
 // its flags (a suspected wrong key among them), with its text and its key's from the bank. Read
-// again when the log changes, on a worker thread, so that a large log does not stop the window.
-// Without the log, the page says how to switch it on.
+// again when the log or tavelin.ini changes, on a worker thread, so that a large log does not
+// stop the window. Without the log, the page says how to switch it on.
 class QuestionsPage : public FolderPage {
     Q_OBJECT
 public:
-    // How often the log's status is asked; a test adds one line to it.
+    // How often the status of the log and of tavelin.ini is asked; a test adds one line to the
+    // log.
     static constexpr int kPollMilliseconds = 3000;
 
     enum Column {
@@ -60,14 +62,13 @@ private:
     QTableWidget *m_table = nullptr;
     QTimer m_poll;
     QFutureWatcher<ItemsOutcome> *m_reading = nullptr;
-    std::string m_log; // the per-answer log's path; empty without a results log
-    std::string m_questionFile;
-    std::string m_answerList;
-    std::string m_resultsFolder;
+    std::string m_folder; // empty while no folder is open
+    // The configuration file and the per-answer log it leads to, as the last reading found them
+    // (the log's path is empty without a results log), with their status as it began.
+    std::vector<std::string> m_watched;
+    std::vector<std::string> m_stamps;
     int m_generation = 0;
     bool m_again = false;
-    // The log's status when the reading shown began; none before the first.
-    std::string m_stamp;
     bool m_read = false;
     int m_readingsShown = 0;
 };

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 
 namespace tavelin::teacher {
@@ -66,6 +67,7 @@ private slots:
     void rowsOfThePerAnswerLog();
     void aGrowingLogIsReadAgain();
     void withoutTheLogSaysHowToSwitchItOn();
+    void aResultsLogNamedAnewIsFollowed();
 };
 
 void QuestionsPageTest::rowsOfThePerAnswerLog_data()
@@ -176,6 +178,27 @@ void QuestionsPageTest::withoutTheLogSaysHowToSwitchItOn()
     QTRY_VERIFY_WITH_TIMEOUT(page.table()->isVisibleTo(&page),
                              3 * QuestionsPage::kPollMilliseconds + 5000);
     QVERIFY2(page.status()->text().startsWith("0 tests in the per-answer log"),
+             qPrintable(page.status()->text()));
+}
+
+void QuestionsPageTest::aResultsLogNamedAnewIsFollowed()
+{
+    // The teacher points tavelin.ini at the log of another folder, where the per-answer log is
+    // on, while the window is open.
+    Room room;
+    const ClassFolder folder = OpenClassFolder(room.dir.path());
+    QuestionsPage page;
+    ShowAndWait(page, folder);
+    QVERIFY(!page.table()->isVisibleTo(&page));
+    std::filesystem::create_directory(room.dir.File("7b"));
+    room.dir.Write("7b/log.txt", "");
+    const tools::BankTexts bank(room.dir.File("bank.txt"), room.dir.File("answers.txt"));
+    room.dir.Write("7b/tavelin-answers.csv", HandMadeLog(bank.fingerprint()));
+    room.WriteIni("answers.txt", "4", "7b/log.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(page.table()->isVisibleTo(&page),
+                             3 * QuestionsPage::kPollMilliseconds + 5000);
+    QVERIFY2(page.status()->text().startsWith("6 tests in the per-answer log " +
+                                              QString::fromStdString(room.dir.File("7b"))),
              qPrintable(page.status()->text()));
 }
 
