@@ -1,5 +1,8 @@
 // tavelin-teacher: the teacher's window.
+#include "chartpage.h"
+#include "checkpage.h"
 #include "qtoptions.h"
+#include "questionspage.h"
 #include "teacherhelp.h"
 #include "teacherwindow.h"
 #include "translation.h"
@@ -82,6 +85,11 @@ int main(int argc, char *argv[])
 
     QSettings settings;
     tavelin::teacher::TeacherWindow window(settings);
+    window.AddPage(new tavelin::teacher::CheckPage, QString::fromUtf8(tavelin::i18n::Tr("Check")));
+    window.AddPage(new tavelin::teacher::ChartPage(window),
+                   QString::fromUtf8(tavelin::i18n::Tr("Chart")));
+    window.AddPage(new tavelin::teacher::QuestionsPage,
+                   QString::fromUtf8(tavelin::i18n::Tr("Questions")));
     if (line.folder) {
         window.OpenFolder(QString::fromLocal8Bit(line.folder->c_str()));
     } else if (const QStringList recent = window.RecentFolders(); !recent.isEmpty()) {
