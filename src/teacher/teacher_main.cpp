@@ -1,6 +1,9 @@
 // tavelin-teacher: the teacher's window.
+#include "chartpage.h"
+#include "checkpage.h"
 #include "exportactions.h"
 #include "qtoptions.h"
+#include "questionspage.h"
 #include "teacherhelp.h"
 #include "teacherwindow.h"
 #include "translation.h"
@@ -8,6 +11,7 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <clocale>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -73,12 +77,20 @@ int main(int argc, char *argv[])
     if (line.exitStatus)
         return *line.exitStatus;
     QApplication app(argc, argv);
+    // QApplication takes every category of the environment's locale; the tools' library
+    // writes its numbers (shares in the pages and tables) with a point whatever the language.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setOrganizationName("Tavelin");
     QApplication::setApplicationName("tavelin-teacher");
     QApplication::setDesktopFileName("org.tavelin.Teacher");
 
     QSettings settings;
     tavelin::teacher::TeacherWindow window(settings);
+    window.AddPage(new tavelin::teacher::CheckPage, QString::fromUtf8(tavelin::i18n::Tr("Check")));
+    window.AddPage(new tavelin::teacher::ChartPage(window),
+                   QString::fromUtf8(tavelin::i18n::Tr("Chart")));
+    window.AddPage(new tavelin::teacher::QuestionsPage,
+                   QString::fromUtf8(tavelin::i18n::Tr("Questions")));
     tavelin::teacher::ExportActions exports(window);
     if (line.folder) {
         window.OpenFolder(QString::fromLocal8Bit(line.folder->c_str()));

@@ -21,9 +21,10 @@ using i18n::Tr;
 
 constexpr const char *kRecentKey = "recentFolders";
 
-QString Text(const char *utf8)
+// A text of the catalogue, in the reader's language, for a widget.
+QString Qs(const char *translated)
 {
-    return QString::fromUtf8(Tr(utf8));
+    return QString::fromUtf8(translated);
 }
 
 } // namespace
@@ -31,19 +32,19 @@ QString Text(const char *utf8)
 TeacherWindow::TeacherWindow(QSettings &settings, QWidget *parent)
     : QMainWindow(parent), m_settings(settings)
 {
-    setWindowTitle(Text("Tavelin: teacher"));
+    setWindowTitle(Qs(Tr("Tavelin: teacher")));
     m_pages = new QTabWidget(this);
-    m_pages->setAccessibleName(Text("Views of the class folder"));
+    m_pages->setAccessibleName(Qs(Tr("Views of the class folder")));
     setCentralWidget(m_pages);
 
-    m_fileMenu = menuBar()->addMenu(Text("&File"));
-    QAction *open = m_fileMenu->addAction(Text("&Open class folder..."));
+    m_fileMenu = menuBar()->addMenu(Qs(Tr("&File")));
+    QAction *open = m_fileMenu->addAction(Qs(Tr("&Open class folder...")));
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &TeacherWindow::ChooseFolder);
-    m_recentMenu = m_fileMenu->addMenu(Text("&Recent folders"));
+    m_recentMenu = m_fileMenu->addMenu(Qs(Tr("&Recent folders")));
     FillRecentMenu();
     m_fileMenu->addSeparator();
-    QAction *quit = m_fileMenu->addAction(Text("&Quit"));
+    QAction *quit = m_fileMenu->addAction(Qs(Tr("&Quit")));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
     resize(1000, 700);
@@ -95,7 +96,7 @@ void TeacherWindow::ChooseFolder()
 {
     const QString start = m_folder ? QString::fromStdString(m_folder->folder) : QDir::homePath();
     const QString chosen =
-        QFileDialog::getExistingDirectory(this, Text("Open class folder"), start);
+        QFileDialog::getExistingDirectory(this, Qs(Tr("Open class folder")), start);
     if (!chosen.isEmpty())
         OpenFolder(chosen);
 }

@@ -270,43 +270,40 @@ enum class Presence { Missing, NotRegular, Regular };
 
 class SetupChecker {
 public:
-    SetupChecker(std::string iniPath, std::ostream &out, FileSystemTypeOf typeOf)
-        : m_ini(std::move(iniPath)), m_out(out), m_typeOf(std::move(typeOf))
+    SetupChecker(std::string iniPath, FileSystemTypeOf typeOf)
+        : m_ini(std::move(iniPath)), m_typeOf(std::move(typeOf))
     {
         const std::size_t slash = m_ini.rfind('/');
         if (slash != std::string::npos)
             m_folder = m_ini.substr(0, slash + 1);
+        m_report.iniPath = m_ini;
     }
 
-    ExitCode Run();
+    SetupReport Run();
 
 private:
-    // A finding, kept until the end so that the report goes line by line.
-    struct Finding {
-        std::size_t line; // 0-based; kNoLine for the set-up as a whole
-        std::string text;
-    };
-    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
-
     void Problem(std::optional<std::size_t> line, const std::string &text)
     {
-        Fine(line, text);
-        ++m_problems;
+        m_findings.push_back({line, FindingKind::Problem, text, false, {}});
+        ++m_report.problems;
     }
     void Fine(std::optional<std::size_t> line, const std::string &text)
     {
-        m_findings.push_back(
-            {line.value_or(kNoLine), line ? Format(Tr("%1, line %2: %3"), m_ini, *line + 1, text)
-                                          : Format("%1: %2", m_ini, text)});
+        m_findings.push_back({line, FindingKind::Fine, text, false, {}});
     }
+    // The findings kept so far go into the report line by line, those of the set-up as a whole
+    // last.
     void Flush()
     {
         std::stable_sort(m_findings.begin(), m_findings.end(),
-                         [](const Finding &a, const Finding &b) { return a.line < b.line; });
-        for (const Finding &finding : m_findings)
-            m_out << finding.text << "\n";
+                         [](const SetupFinding &a, const SetupFinding &b) {
+                             return a.line.value_or(kNoLine) < b.line.value_or(kNoLine);
+                         });
+        for (SetupFinding &finding : m_findings)
+            m_report.findings.push_back(std::move(finding));
         m_findings.clear();
     }
+    static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
     // The name the program opens, seen from here.
     std::string Resolved(std::string_view cp1251) const
     {
@@ -348,18 +345,17 @@ private:
     void CheckGiveaways(const Configuration &read);
     void Warning(const std::string &text)
     {
-        m_findings.push_back({kNoLine, Format(Tr("%1: warning: %2"), m_ini, text)});
-        ++m_warnings;
+        m_findings.push_back({std::nullopt, FindingKind::Warning, text, false, {}});
+        ++m_report.warnings;
     }
 
     std::string m_ini;
     std::string m_folder; // with its final slash; empty for the current folder
-    std::ostream &m_out;
     FileSystemTypeOf m_typeOf;
     std::array<std::optional<std::size_t>, 6> m_lineOf{}; // each value's line (0-based)
-    std::size_t m_problems = 0;
-    std::size_t m_warnings = 0;
-    std::vector<Finding> m_findings;
+    SetupReport m_report;
+    // Kept until they are flushed, so that the report goes line by line.
+    std::vector<SetupFinding> m_findings;
 };
 
 bool SetupChecker::CheckFileBytes(std::string_view bytes, const std::vector<std::string> &lines)
@@ -582,12 +578,13 @@ void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)
     // The bank's own count would stand beside the room's, which holds it: the report ends with
     // one count, for the whole room.
     std::ostringstream report;
+    std::size_t bankProblems = 0;
     try {
         const BankReport bank = BankChecker::Check(questions, answers);
         std::optional<std::int32_t> count;
         if (read.QuestionCount >= 1)
             count = read.QuestionCount;
-        m_problems += BankChecker::PrintFindings(bank, count, report);
+        bankProblems = BankChecker::PrintFindings(bank, count, report);
     } catch (const ToolError &error) {
         // TRANSLATORS: %1 says what is wrong with the bank; then the pupil's program's own words.
         Problem(std::nullopt, Format(Tr("%1; the program loads no bank (\"Банк вопросов не "
@@ -596,10 +593,17 @@ void SetupChecker::CheckBank(const Configuration &read, bool filesReadable)
         return;
     }
     Flush();
-    m_out << Format(Tr("The bank, %1 with %2, as \"check\" sees it:"), questions, answers) << "\n";
+    SetupFinding finding{
+        std::nullopt,
+        bankProblems > 0 ? FindingKind::Problem : FindingKind::Fine,
+        Format(Tr("The bank, %1 with %2, as \"check\" sees it:"), questions, answers),
+        true,
+        {}};
     std::istringstream text(report.str());
     for (std::string line; std::getline(text, line);)
-        m_out << "  " << line << "\n";
+        finding.bankReport.push_back(line);
+    m_report.findings.push_back(std::move(finding));
+    m_report.problems += bankProblems;
 }
 
 void SetupChecker::CheckPicture(std::optional<std::size_t> where, const char *what,
@@ -824,16 +828,16 @@ void SetupChecker::CheckQuestionCount(std::int32_t count)
     }
 }
 
-ExitCode SetupChecker::Run()
+SetupReport SetupChecker::Run()
 {
     const std::string bytes = ReadFileBytes();
     const std::vector<std::string> lines = ProgramLines(bytes);
     const auto noTest = [&] {
         Flush();
-        m_out << Trn("%n problem found: no test would run.",
-                     "%n problems found: no test would run.", m_problems)
-              << "\n";
-        return ExitCode::Problems;
+        m_report.stopped = true;
+        m_report.summary = Trn("%n problem found: no test would run.",
+                               "%n problems found: no test would run.", m_report.problems);
+        return std::move(m_report);
     };
     if (!CheckFileBytes(bytes, lines))
         return noTest();
@@ -856,25 +860,24 @@ ExitCode SetupChecker::Run()
     Flush();
 
     // A warning stops no test, so it leaves the exit status alone; the last line still tells it.
-    if (m_problems == 0) {
-        m_out << Tr("No problems found: a pupil's test would run and be recorded.");
-        if (m_warnings > 0) {
-            m_out << " "
-                  << Trn("But %n warning: a pupil could read the answers.",
-                         "But %n warnings: a pupil could read the answers.", m_warnings);
+    const std::size_t problems = m_report.problems;
+    const std::size_t warnings = m_report.warnings;
+    if (problems == 0) {
+        m_report.summary = Tr("No problems found: a pupil's test would run and be recorded.");
+        if (warnings > 0) {
+            m_report.summary +=
+                " " + Trn("But %n warning: a pupil could read the answers.",
+                          "But %n warnings: a pupil could read the answers.", warnings);
         }
-        m_out << "\n";
-        return ExitCode::Fine;
+    } else if (warnings == 0) {
+        m_report.summary = Trn("%n problem found.", "%n problems found.", problems);
+    } else {
+        // TRANSLATORS: %1 counts the problems ("2 problems"), %2 the warnings ("1 warning").
+        m_report.summary =
+            Format(Tr("%1 found, and %2."), Trn("%n problem", "%n problems", problems),
+                   Trn("%n warning", "%n warnings", warnings));
     }
-    if (m_warnings == 0) {
-        m_out << Trn("%n problem found.", "%n problems found.", m_problems) << "\n";
-        return ExitCode::Problems;
-    }
-    // TRANSLATORS: %1 counts the problems ("2 problems"), %2 the warnings ("1 warning").
-    m_out << Format(Tr("%1 found, and %2."), Trn("%n problem", "%n problems", m_problems),
-                    Trn("%n warning", "%n warnings", m_warnings))
-          << "\n";
-    return ExitCode::Problems;
+    return std::move(m_report);
 }
 
 std::uint32_t Le32(std::string_view bytes, std::size_t at)
@@ -945,19 +948,57 @@ const char *PictureKindName(PictureKind kind)
     return N_("no picture");
 }
 
+std::vector<std::string> PrintedLines(const SetupReport &report, const SetupFinding &finding)
+{
+    std::vector<std::string> lines;
+    if (finding.bank) {
+        lines.push_back(finding.text);
+        for (const std::string &line : finding.bankReport)
+            lines.push_back("  " + line);
+    } else if (finding.line) {
+        lines.push_back(
+            Format(Tr("%1, line %2: %3"), report.iniPath, *finding.line + 1, finding.text));
+    } else if (finding.kind == FindingKind::Warning) {
+        lines.push_back(Format(Tr("%1: warning: %2"), report.iniPath, finding.text));
+    } else {
+        lines.push_back(Format("%1: %2", report.iniPath, finding.text));
+    }
+    return lines;
+}
+
+SetupReport CheckSetupFindings(const std::string &iniPath)
+{
+    return CheckSetupFindings(iniPath,
+                              [](const std::string &folder) -> std::optional<unsigned long> {
+                                  struct statfs info {};
+                                  if (::statfs(folder.c_str(), &info) != 0)
+                                      return std::nullopt;
+                                  return static_cast<unsigned long>(info.f_type);
+                              });
+}
+
+SetupReport CheckSetupFindings(const std::string &iniPath, const FileSystemTypeOf &typeOf)
+{
+    return SetupChecker(iniPath, typeOf).Run();
+}
+
+ExitCode PrintSetupReport(const SetupReport &report, std::ostream &out)
+{
+    for (const SetupFinding &finding : report.findings)
+        for (const std::string &line : PrintedLines(report, finding))
+            out << line << "\n";
+    out << report.summary << "\n";
+    return report.exitCode();
+}
+
 ExitCode CheckSetup(const std::string &iniPath, std::ostream &out)
 {
-    return CheckSetup(iniPath, out, [](const std::string &folder) -> std::optional<unsigned long> {
-        struct statfs info {};
-        if (::statfs(folder.c_str(), &info) != 0)
-            return std::nullopt;
-        return static_cast<unsigned long>(info.f_type);
-    });
+    return PrintSetupReport(CheckSetupFindings(iniPath), out);
 }
 
 ExitCode CheckSetup(const std::string &iniPath, std::ostream &out, const FileSystemTypeOf &typeOf)
 {
-    return SetupChecker(iniPath, out, typeOf).Run();
+    return PrintSetupReport(CheckSetupFindings(iniPath, typeOf), out);
 }
 
 ExitCode CheckLogTakesRecord(const std::string &path, std::ostream &out)

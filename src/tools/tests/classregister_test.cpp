@@ -233,7 +233,7 @@ TEST(ClassRegister, CsvAsTheToolsWriteTables)
     WriteRegisterCsv({}, translated);
     EXPECT_EQ(translated.str(), "\xEF\xBB\xBF"
                                 "Класс,Ф.И.О.,Дата,Результат,Наилучший возможный,\"Доля, %\","
-                                "Отметка,Тестов\r\n");
+                                "Оценка,Тестов\r\n");
 }
 
 // The workbook as a spreadsheet program reads it: headless LibreOffice turns it into CSV (the

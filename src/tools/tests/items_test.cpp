@@ -203,8 +203,8 @@ TEST(ItemStatistics, FlagsAreSaidInTheReadersLanguage)
     EXPECT_EQ(FlagsText(flags),
               "probably a wrong answer key; too hard for tier 2; too easy for tier 1; never asked");
     i18n::LanguageScope russian("ru");
-    EXPECT_EQ(FlagsText(flags), "вероятно, неверный ключ; слишком трудный для яруса 2; слишком "
-                                "лёгкий для яруса 1; ни разу не задан");
+    EXPECT_EQ(FlagsText(flags), "вероятно, неверный ключ; слишком трудный для уровня 2; слишком "
+                                "лёгкий для уровня 1; ни разу не задан");
     EXPECT_EQ(FlagsText({{Flag::TooEasy, 0}, {Flag::TooHard, 0}}),
               "слишком лёгкий; слишком трудный");
 }
@@ -241,8 +241,8 @@ TEST(ItemStatistics, ThePageTheTableAndTheNotesInRussian)
         {"--items", log, "--questions", bank.questions, "--answer-list", bank.answers, "--no-bom"});
     EXPECT_EQ(table.out.substr(0, table.out.find("\r\n")),
               "Банк,Раздел,Номер,Вопрос,Ключ,Текст ключа,\"Задан, раз\",\"Верно, %\","
-              "\"Ярус 1: задан, раз\",\"Ярус 1: верно, %\",\"Ярус 2: задан, раз\","
-              "\"Ярус 2: верно, %\",\"Ярус 3: задан, раз\",\"Ярус 3: верно, %\","
+              "\"Уровень 1: задан, раз\",\"Уровень 1: верно, %\",\"Уровень 2: задан, раз\","
+              "\"Уровень 2: верно, %\",\"Уровень 3: задан, раз\",\"Уровень 3: верно, %\","
               "\"Класс 6-7: верно, %\",\"Класс 8-9: верно, %\",\"Класс 10-11: верно, %\","
               "Дискриминативность,\"Среднее время, с\",Сильных учеников,Чаще всего выбранные "
               "неверные ответы (раз),Пометки");

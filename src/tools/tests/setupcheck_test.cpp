@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -628,6 +629,89 @@ TEST(SetupCheck, PictureKindsByTheirFirstBytes)
     EXPECT_EQ(PictureKindOfName("a/Фон.BMP"), PictureKind::Bmp);
     EXPECT_EQ(PictureKindOfName("a.gif/fon"), PictureKind::None);
     EXPECT_EQ(PictureKindOfName("fon.jpeg"), PictureKind::None);
+}
+
+// The findings as data are what check-config prints, line for line, and each is told as the
+// problem, warning or fine finding it is: the teacher's window lists them from this data.
+TEST(SetupCheck, FindingsAreThePrintedLinesWithTheirKinds)
+{
+    using Kind = FindingKind;
+    struct Expected {
+        std::optional<std::size_t> line; // 0-based
+        Kind kind;
+        std::string says;
+    };
+    const struct {
+        const char *room;
+        std::function<void(Room &)> make;
+        std::vector<Expected> findings;
+        bool stopped;
+    } rows[] = {
+        {"good",
+         [](Room &room) { room.dir.Write("tavelin.ini", Room::Ini()); },
+         {{1, Kind::Fine, "answer list"},
+          {3, Kind::Fine, "question count 4"},
+          {std::nullopt, Kind::Fine, "as \"check\" sees it"}},
+         false},
+        {"answer list missing",
+         [](Room &room) { room.dir.Write("tavelin.ini", Room::Ini("answers.txt")); },
+         {{1, Kind::Problem, "answer list \"answers.txt\" is not there"},
+          {std::nullopt, Kind::Problem, "the program loads no bank"}},
+         false},
+        {"question count 0",
+         [](Room &room) { room.dir.Write("tavelin.ini", Room::Ini("Ответы.txt", "0")); },
+         {{3, Kind::Problem, "a test needs 1 question or more"}},
+         false},
+        {"test too long for the bank",
+         [](Room &room) { room.dir.Write("tavelin.ini", Room::Ini("Ответы.txt", "50")); },
+         {{3, Kind::Fine, "question count 50"},
+          {std::nullopt, Kind::Problem, "as \"check\" sees it"}},
+         false},
+        {"question count not a number",
+         [](Room &room) { room.dir.Write("tavelin.ini", Room::Ini("Ответы.txt", "x")); },
+         {{3, Kind::Problem, "not a whole number"}},
+         true},
+        {"answer key readable by all",
+         [](Room &room) {
+             room.dir.Write("tavelin.ini", Room::Ini());
+             room.dir.Write("key.csv", "1\t2\r\n2\t5\r\n3\t1\r\n");
+             ::chmod(room.dir.File("key.csv").c_str(), 0644);
+         },
+         {{std::nullopt, Kind::Warning, "a plain answer key"}},
+         false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.room);
+        Room room;
+        row.make(room);
+        const SetupReport report = CheckSetupFindings(room.ini);
+        const ToolRun run = ToolRun::Bank({"check-config", room.ini});
+        std::string printed;
+        for (const SetupFinding &finding : report.findings)
+            for (const std::string &line : PrintedLines(report, finding))
+                printed += line + "\n";
+        EXPECT_EQ(printed + report.summary + "\n", run.out);
+        EXPECT_EQ(static_cast<int>(report.exitCode()), run.code);
+        EXPECT_EQ(report.stopped, row.stopped);
+        for (const Expected &want : row.findings) {
+            const auto found = std::find_if(
+                report.findings.begin(), report.findings.end(), [&](const SetupFinding &f) {
+                    return f.line == want.line && f.text.find(want.says) != std::string::npos;
+                });
+            ASSERT_NE(found, report.findings.end()) << want.says << "\nin\n" << run.out;
+            EXPECT_EQ(found->kind, want.kind) << want.says;
+        }
+        // A problem is counted as a problem finding, or within the bank's report.
+        std::size_t problemFindings = 0;
+        for (const SetupFinding &finding : report.findings)
+            problemFindings += finding.kind == Kind::Problem && !finding.bank;
+        EXPECT_GE(report.problems, problemFindings);
+        EXPECT_EQ(report.problems == 0,
+                  problemFindings == 0 &&
+                      std::none_of(
+                          report.findings.begin(), report.findings.end(),
+                          [](const SetupFinding &f) { return f.bank && f.kind == Kind::Problem; }));
+    }
 }
 
 } // namespace

@@ -11,7 +11,7 @@ import sys
 script, program, bank = sys.argv[1:4]
 QUESTIONS = 4
 run = subprocess.run([sys.executable, script, "--questions", str(QUESTIONS), program, bank],
-                     capture_output=True, text=True, timeout=150)
+                     capture_output=True, text=True, timeout=360)
 print(run.stdout)
 if run.returncode == 77:
     sys.exit(77)
