@@ -1,6 +1,7 @@
 // tavelin-teacher: the teacher's window.
 #include "qtoptions.h"
 #include "teacherhelp.h"
+#include "teachericon.h"
 #include "teacherwindow.h"
 #include "translation.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName("Tavelin");
     QApplication::setApplicationName("tavelin-teacher");
     QApplication::setDesktopFileName("org.tavelin.Teacher");
+    QApplication::setWindowIcon(tavelin::teacher::TeacherIcon());
 
     QSettings settings;
     tavelin::teacher::TeacherWindow window(settings);
