@@ -34,6 +34,10 @@ for entry in "$data"/*.desktop; do
     [[ -f $data/icons/hicolor/scalable/apps/$icon.svg ]] || failed "$id: no scalable icon $icon.svg"
     command=$(value Exec)
     command=${command%% *}
+    # The class an X11 window manager matches the window by, where given: Qt names the window
+    # after the program.
+    class=$(value StartupWMClass)
+    [[ -z $class || $class == "$command" ]] || failed "$id: StartupWMClass $class is not $command"
     metainfo=$data/$id.metainfo.xml
     if [[ ! -f $metainfo ]]; then
         failed "$id: no metainfo $metainfo"

@@ -39,8 +39,10 @@ private slots:
         const QImage installed(file);
         QVERIFY2(!installed.isNull(), qPrintable(file));
         const QImage shown = icon.pixmap(QSize(size, size), 1.0).toImage();
-        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
-                 installed.convertToFormat(QImage::Format_ARGB32));
+        // A pixmap keeps its colours premultiplied: compare in that form, where the half-covered
+        // pixels of the averaged sizes round alike.
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 installed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     void themeComesFirst()
