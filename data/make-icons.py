@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Makes the menu entry's icons from the program's own icon, src/forms/tavelin.ico (32 x 32
+"""Makes the menu entries' icons from the program's own icon, src/forms/tavelin.ico (32 x 32
 pixels, 16 colours): PNG files at the usual sizes of the hicolor theme and an SVG that draws the
 same pixels as squares, so that it stays sharp at any size. Writes them under data/icons/.
+
+The teacher's window has the same icon with a mark on it: a red badge with a white 5, as a
+teacher writes it under a test, drawn over the pupil's small score mark in the corner.
 
 Sizes that are whole multiples of 32 repeat every pixel; 16, 24 and 48 pixels average the
 pixels they cover, which keeps the drawing readable instead of dropping rows at random.
@@ -86,6 +89,41 @@ def scale(pixels, size):
     return result
 
 
+# The teacher's badge, 13 x 13 pixels at the bottom right: red with a dark red rim and rounded
+# corners, and a 5 drawn with strokes two pixels wide, so that it still reads at 16 pixels.
+BADGE_LEFT, BADGE_TOP, BADGE_SIZE = 19, 19, 13
+RED, DARK_RED, WHITE = (255, 0, 0, 255), (128, 0, 0, 255), (255, 255, 255, 255)
+FIVE = ('######',
+        '##....',
+        '#####.',
+        '######',
+        '....##',
+        '....##',
+        '##..##',
+        '######',
+        '.####.')
+
+
+def teacher(pixels):
+    """The pupil's icon with the teacher's badge."""
+    marked = [list(row) for row in pixels]
+    last = BADGE_SIZE - 1
+    for y in range(BADGE_SIZE):
+        for x in range(BADGE_SIZE):
+            corner = min(x, last - x) + min(y, last - y)
+            if corner == 0:
+                continue  # the rounded corner leaves the icon under it
+            rim = corner == 1 or x in (0, last) or y in (0, last)
+            marked[BADGE_TOP + y][BADGE_LEFT + x] = DARK_RED if rim else RED
+    left = BADGE_LEFT + (BADGE_SIZE - len(FIVE[0])) // 2
+    top = BADGE_TOP + (BADGE_SIZE - len(FIVE)) // 2
+    for y, line in enumerate(FIVE):
+        for x, cell in enumerate(line):
+            if cell == '#':
+                marked[top + y][left + x] = WHITE
+    return marked
+
+
 def png(pixels):
     size = len(pixels)
     raw = b''.join(b'\0' + bytes(channel for pixel in row for channel in pixel) for row in pixels)
@@ -99,7 +137,7 @@ def png(pixels):
             chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
-def svg(pixels):
+def svg(pixels, title):
     size = len(pixels)
     shapes = []
     for y, row in enumerate(pixels):
@@ -116,13 +154,15 @@ def svg(pixels):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
             f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">\n'
-            '<title>Tavelin</title>\n' + '\n'.join(shapes) + '\n</svg>\n').encode()
+            f'<title>{title}</title>\n' + '\n'.join(shapes) + '\n</svg>\n').encode()
 
 
 def outputs(pixels):
-    for size in SIZES:
-        yield f'hicolor/{size}x{size}/apps/tavelin.png', png(scale(pixels, size))
-    yield 'hicolor/scalable/apps/tavelin.svg', svg(pixels)
+    for name, title, drawing in (('tavelin', 'Tavelin', pixels),
+                                 ('tavelin-teacher', 'Tavelin: teacher', teacher(pixels))):
+        for size in SIZES:
+            yield f'hicolor/{size}x{size}/apps/{name}.png', png(scale(drawing, size))
+        yield f'hicolor/scalable/apps/{name}.svg', svg(drawing, title)
 
 
 def main():

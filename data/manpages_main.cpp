@@ -3,6 +3,7 @@
 #include "banktool.h"
 #include "programhelp.h"
 #include "resultstool.h"
+#include "teacherhelp.h"
 #include "translation.h"
 
 #include <fstream>
@@ -18,7 +19,8 @@ int main(int argc, char **argv)
     tavelin::i18n::StartTranslations();
     const std::string folder = argv[1];
     for (const tavelin::i18n::HelpDocument *document :
-         {&tavelin::ProgramHelp(), &tavelin::tools::BankHelp(), &tavelin::tools::ResultsHelp()}) {
+         {&tavelin::ProgramHelp(), &tavelin::tools::BankHelp(), &tavelin::tools::ResultsHelp(),
+          &tavelin::teacher::TeacherHelp()}) {
         const std::string path = folder + "/" + document->program + ".1";
         std::ofstream out(path, std::ios::binary);
         out << tavelin::i18n::RenderManualPage(*document, argv[2], argv[3]);

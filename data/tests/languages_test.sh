@@ -3,9 +3,9 @@
 # catalogue: a Russian locale gives Russian (generated on this system or not), any other
 # English. One row a message of each kind: an error naming a file, counts in every Russian plural
 # form, the help, a refusal of the command line.
-# Usage: languages_test.sh TAVELIN TAVELIN-BANK TAVELIN-RESULTS LOCALEDIR DEMO
+# Usage: languages_test.sh TAVELIN TAVELIN-BANK TAVELIN-RESULTS LOCALEDIR DEMO TAVELIN-TEACHER
 set -uo pipefail
-program=$1 bank=$2 results=$3 localedir=$4 demo=$5
+program=$1 bank=$2 results=$3 localedir=$4 demo=$5 teacher=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -49,6 +49,11 @@ row $ru "Использование:" "$results" --help
 row $en "Usage:" "$results" --help
 row $ru "tavelin: неизвестный параметр «--bogus»" "$program" --bogus
 row $en "tavelin: unknown option '--bogus'" "$program" --bogus
+row $ru "tavelin-teacher - окно учителя для теста знаний Тавелин" "$teacher" --help
+row $en "tavelin-teacher - the teacher's window of the Tavelin knowledge test" "$teacher" --help
+row $ru "Оценки:" "$teacher" --help
+row $ru "tavelin-teacher: неизвестный параметр «--bogus»" "$teacher" --bogus
+row $ru "Справка: tavelin-teacher --help." "$teacher" --bogus
 # Another language than the catalogue's: the English originals.
 row de_DE.UTF-8 "tavelin-results: cannot read missing.log: File not found" "$results" missing.log
 exit $((failures > 0))

@@ -17,7 +17,7 @@ check() { # what, expected status (0 or 1), change (a command run in a fresh cop
     cp "$source_dir/CMakeLists.txt" "$work/tree/"
     cp "$source_dir/scripts/check-versions" "$work/tree/scripts/"
     cp "$source_dir/debian/changelog" "$work/tree/debian/"
-    cp -r "$source_dir/data/man" "$source_dir/data/org.tavelin.Tavelin.metainfo.xml" "$work/tree/data/"
+    cp -r "$source_dir/data/man" "$source_dir"/data/*.metainfo.xml "$work/tree/data/"
     cp -r "$mandir" "$work/tree/built-man"
     (cd "$work/tree" && eval "$change")
     "$work/tree/scripts/check-versions" "" "$work/tree/built-man" >/dev/null 2>&1 || code=$?
@@ -30,7 +30,8 @@ check() { # what, expected status (0 or 1), change (a command run in a fresh cop
 v=$configured
 next=${v%.*}.$((${v##*.} + 1))
 changelog_entry="printf 'tavelin (%s) unstable; urgency=medium\n\n  * Next.\n\n -- A <a@b.example>  Tue, 15 Dec 2026 10:00:00 +0000\n\n' "
-metainfo_release="sed -i 's|<releases>|&\n    <release version=\"$next\" date=\"2027-01-01\"/>|' data/org.tavelin.Tavelin.metainfo.xml"
+release_in() { echo "sed -i 's|<releases>|&\n    <release version=\"$next\" date=\"2027-01-01\"/>|' $*"; }
+metainfo_release=$(release_in 'data/*.metainfo.xml')
 cmake_version="sed -i 's/^project(Tavelin VERSION $v /project(Tavelin VERSION $next /' CMakeLists.txt"
 man_headers="sed -i 's/\"Tavelin $v\"/\"Tavelin $next\"/' \$(find data/man built-man -name '*.1')"
 prepend_changelog() { echo "{ $changelog_entry '$1'; cat debian/changelog; } >c && mv c debian/changelog"; }
@@ -39,6 +40,8 @@ check "the tree as it is" 0 ":"
 check "the package rebuilt as the next version" 1 "$(prepend_changelog "$next")"
 check "an epoch and a Debian revision" 0 "$(prepend_changelog "1:$v-2")"
 check "a new release only in the metainfo" 1 "$metainfo_release"
+check "the teacher's window released, the pupils' program not" 1 \
+    "$cmake_version; $(prepend_changelog "$next"); $man_headers; $(release_in data/org.tavelin.Teacher.metainfo.xml)"
 check "only CMake's version changed" 1 "$cmake_version"
 # A build of the old version left in place: its Russian page says the old version.
 check "one built manual page left behind" 1 "$cmake_version; $(prepend_changelog "$next"); \

@@ -65,6 +65,8 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = AnswerCommandLine(argc, argv))
         return *status;
     QApplication app(argc, argv);
+    // Desktops match the window to its menu entry by this name.
+    QApplication::setDesktopFileName("org.tavelin.Tavelin");
     // The results log writes the date and time the way the regional settings show them.
     std::setlocale(LC_TIME, "");
     tavelin::InstallFontSubstitutes();

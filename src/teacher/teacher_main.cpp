@@ -5,6 +5,7 @@
 #include "qtoptions.h"
 #include "questionspage.h"
 #include "teacherhelp.h"
+#include "teachericon.h"
 #include "teacherwindow.h"
 #include "translation.h"
 
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName("Tavelin");
     QApplication::setApplicationName("tavelin-teacher");
     QApplication::setDesktopFileName("org.tavelin.Teacher");
+    QApplication::setWindowIcon(tavelin::teacher::TeacherIcon());
 
     QSettings settings;
     tavelin::teacher::TeacherWindow window(settings);

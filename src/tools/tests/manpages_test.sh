@@ -3,14 +3,14 @@
 # reads them without a warning, man-db finds their one-line description for whatis and apropos,
 # they name every command and option that --help names in the same language, and nothing else,
 # and the Russian ones are in Russian.
-# Usage: manpages_test.sh MANDIR LOCALEDIR TAVELIN-BANK TAVELIN-RESULTS [TAVELIN]
+# Usage: manpages_test.sh MANDIR LOCALEDIR TAVELIN-BANK TAVELIN-RESULTS [TAVELIN TAVELIN-TEACHER]
 # MANDIR is the build's man folder (man1/ in English, ru/man1/ in Russian), LOCALEDIR its compiled
-# catalogues; without the program tavelin (a build without windows) its page is checked, but not
-# against its --help.
+# catalogues; without the programs with windows (a build without them) their pages are checked,
+# but not against their --help.
 set -u
 mandir=$1
 locales=$2
-declare -A binaries=([tavelin-bank]=$3 [tavelin-results]=$4 [tavelin]=${5:-})
+declare -A binaries=([tavelin-bank]=$3 [tavelin-results]=$4 [tavelin]=${5:-} [tavelin-teacher]=${6:-})
 failed=0
 
 fail() {
@@ -134,7 +134,7 @@ check_page() { # language, page, program
 for language in en ru; do
     folder=$mandir/man1
     [ "$language" = en ] || folder=$mandir/$language/man1
-    for tool in tavelin tavelin-bank tavelin-results; do
+    for tool in tavelin tavelin-bank tavelin-results tavelin-teacher; do
         check_page "$language" "$folder/$tool.1" "$tool"
     done
 done
