@@ -68,5 +68,8 @@ inline constexpr std::size_t kResultsLogChunkBytes = 1u << 20;
 inline constexpr std::size_t kResultsLogFollowBytes = 4u << 20;
 // The marks of a class folder: three short lines and comments.
 inline constexpr std::uint64_t kMarksFileBytes = 64u << 10;
+// A class register made as a workbook, read back to be put in its place: a row per pupil of the
+// tests shown, far below the results log they come from.
+inline constexpr std::uint64_t kRegisterWorkbookBytes = 256ull << 20;
 
 } // namespace tavelin::limits

@@ -1,6 +1,7 @@
 // tavelin-teacher: the teacher's window.
 #include "chartpage.h"
 #include "checkpage.h"
+#include "exportactions.h"
 #include "qtoptions.h"
 #include "questionspage.h"
 #include "teacherhelp.h"
@@ -92,6 +93,7 @@ int main(int argc, char *argv[])
                    QString::fromUtf8(tavelin::i18n::Tr("Chart")));
     window.AddPage(new tavelin::teacher::QuestionsPage,
                    QString::fromUtf8(tavelin::i18n::Tr("Questions")));
+    tavelin::teacher::ExportActions exports(window);
     if (line.folder) {
         window.OpenFolder(QString::fromLocal8Bit(line.folder->c_str()));
     } else if (const QStringList recent = window.RecentFolders(); !recent.isEmpty()) {

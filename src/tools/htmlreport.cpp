@@ -31,22 +31,6 @@ int BandRank(std::string_view band)
     return level ? level - 1 : ClassBands::kLevels;
 }
 
-// A name as the table sorts it: letters in lower case, Ё with Е as a dictionary has it.
-std::string NameKey(std::string_view cp1251)
-{
-    std::string key(cp1251);
-    for (char &c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 'A' && byte <= 'Z')
-            c = static_cast<char>(byte + 0x20);
-        else if (byte >= 0xC0 && byte <= 0xDF)
-            c = static_cast<char>(byte + 0x20);
-        else if (byte == 0xA8 || byte == 0xB8)
-            c = '\xE5';
-    }
-    return key;
-}
-
 void AppendEscaped(std::string &out, char32_t c, std::string_view utf8)
 {
     switch (c) {

@@ -88,6 +88,21 @@ bool NaturalLess(std::string_view a, std::string_view b)
     return a.size() - i < b.size() - j;
 }
 
+std::string NameKey(std::string_view cp1251)
+{
+    std::string key(cp1251);
+    for (char &c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'A' && byte <= 'Z')
+            c = static_cast<char>(byte + 0x20);
+        else if (byte >= 0xC0 && byte <= 0xDF)
+            c = static_cast<char>(byte + 0x20);
+        else if (byte == 0xA8 || byte == 0xB8)
+            c = '\xE5';
+    }
+    return key;
+}
+
 void ResultsSummary::Add(const ResultRecord &record)
 {
     std::string key;

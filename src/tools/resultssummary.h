@@ -19,6 +19,9 @@ std::string ClassKey(std::string_view cp1251);
 // Texts in natural order: runs of digits compared as numbers ("7а" before "11в"), the rest byte
 // by byte.
 bool NaturalLess(std::string_view a, std::string_view b);
+// A name as the tables sort it: letters in lower case, Ё with Е as a dictionary has it.
+// Windows-1251 in and out; compared with NaturalLess.
+std::string NameKey(std::string_view cp1251);
 
 // What a grouping of the summary takes apart besides the class band.
 struct SummaryGrouping {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tavelin {
+
+// A day of the calendar.
+struct CalendarDate {
+    int Year = 0;
+    int Month = 0; // 1 to 12
+    int Day = 0;   // 1 to 31, as the month has it
+
+    auto operator<=>(const CalendarDate &) const = default;
+};
+
+// The date of a results record ("Дата"), which the program writes in the regional format of the
+// computer it ran on: "15.12.2026" (day first, as Russian has it), "2026-12-15", "12/15/2026" or,
+// in the C library's plain locale, "12/15/26" (month first; a first number above 12 is taken for
+// the day). A two-digit year is of this century. Nothing when the text is none of these or names
+// no day of the calendar.
+std::optional<CalendarDate> ParseRecordDate(std::string_view text);
+
+// The time of day of a record ("Время") in seconds since midnight: "09:15:00", "9:15", with
+// " AM" or " PM" after it where the locale writes a 12-hour clock. Nothing when it is none.
+std::optional<int> ParseRecordTime(std::string_view text);
+
+} // namespace tavelin
