@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <tuple>
 #include <utility>
 
@@ -10,10 +11,12 @@ namespace {
 
 std::string_view Trimmed(std::string_view text)
 {
-    const auto first = text.find_first_not_of(" \t");
+    // A no-break space (0xA0 in Windows-1251) is a blank too.
+    constexpr std::string_view kBlanks = " \t\xA0";
+    const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 // Up to `count` numbers of one to four digits, each after the first set off by `separator`; the
@@ -68,22 +71,46 @@ std::size_t LastPartLength(std::string_view text, char separator)
 std::optional<CalendarDate> ParseRecordDate(std::string_view text)
 {
     text = Trimmed(text);
-    if (const auto dotted = Numbers<3>(text, '.'))
-        return Checked((*dotted)[2], (*dotted)[1], (*dotted)[0], LastPartLength(text, '.'));
-    if (const auto iso = Numbers<3>(text, '-')) {
-        if (text.find('-') != 4)
+    // The Russian short format may end in "г." (год), with or without a blank before it.
+    if (text.ends_with("\xE3.")) {
+        text = Trimmed(text.substr(0, text.size() - 2));
+    } else if (text.ends_with('.')) {
+        text.remove_suffix(1);
+    }
+    const std::size_t cut = text.find_first_of(".-/");
+    if (cut == std::string_view::npos)
+        return std::nullopt;
+    const char separator = text[cut];
+    const auto numbers = Numbers<3>(text, separator);
+    if (!numbers)
+        return std::nullopt;
+    const auto [first, second, third] = *numbers;
+    const std::size_t lastDigits = LastPartLength(text, separator);
+    if (cut == 4) {
+        // The year first: "2026-12-15", "2026.12.15"; never with slashes.
+        if (separator == '/')
             return std::nullopt;
-        return Checked((*iso)[0], (*iso)[1], (*iso)[2], 4);
+        return Checked(first, second, third, 4);
     }
-    if (const auto slashed = Numbers<3>(text, '/')) {
-        const auto [first, second, year] = *slashed;
-        // Month first as the plain and the American locales write it, unless the first cannot
-        // be a month: then the day comes first, as in the British locale.
-        if (first > 12)
-            return Checked(year, second, first, LastPartLength(text, '/'));
-        return Checked(year, first, second, LastPartLength(text, '/'));
-    }
-    return std::nullopt;
+    if (cut > 2 || text.find(separator, cut + 1) - cut - 1 > 2 ||
+        (lastDigits != 2 && lastDigits != 4))
+        return std::nullopt;
+    // Month first with slashes, as the plain and the American locales write it, unless the first
+    // cannot be a month: then the day comes first, as in the British locale.
+    if (separator == '/' && first <= 12)
+        return Checked(third, first, second, lastDigits);
+    return Checked(third, second, first, lastDigits);
+}
+
+std::optional<std::int32_t> RecordDay(std::string_view text)
+{
+    const std::optional<CalendarDate> date = ParseRecordDate(text);
+    if (!date)
+        return std::nullopt;
+    const std::chrono::year_month_day day{std::chrono::year(date->Year),
+                                          std::chrono::month(static_cast<unsigned>(date->Month)),
+                                          std::chrono::day(static_cast<unsigned>(date->Day))};
+    return static_cast<std::int32_t>(std::chrono::sys_days(day).time_since_epoch().count());
 }
 
 std::optional<int> ParseRecordTime(std::string_view text)

@@ -1,6 +1,7 @@
 // tavelin-teacher: the teacher's window.
 #include "chartpage.h"
 #include "checkpage.h"
+#include "classpage.h"
 #include "exportactions.h"
 #include "qtoptions.h"
 #include "questionspage.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
     QSettings settings;
     tavelin::teacher::TeacherWindow window(settings);
     window.AddPage(new tavelin::teacher::CheckPage, QString::fromUtf8(tavelin::i18n::Tr("Check")));
+    window.AddPage(new tavelin::teacher::ClassPage(window), QString::fromUtf8(Tr("Class")));
     window.AddPage(new tavelin::teacher::ChartPage(window),
                    QString::fromUtf8(tavelin::i18n::Tr("Chart")));
     window.AddPage(new tavelin::teacher::QuestionsPage,

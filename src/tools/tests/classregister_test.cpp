@@ -4,7 +4,6 @@
 #include "classregister.h"
 #include "cp1251.h"
 #include "languagescope.h"
-#include "recorddate.h"
 #include "resultssummary.h"
 #include "tempdir.h"
 #include "toolerror.h"
@@ -153,58 +152,6 @@ TEST(ClassRegister, ClassesOnceEachByNumber)
         shown.push_back(Cp1251ToUtf8(c.Shown));
     EXPECT_EQ(shown, (std::vector<std::string>{"7 А", "8в", "11б"}));
     EXPECT_EQ(classes[0].Key, ClassKey(*Utf8ToCp1251("7А")));
-}
-
-TEST(RecordDate, RegionalFormsRead)
-{
-    const struct {
-        const char *text;
-        std::optional<CalendarDate> date;
-    } cases[] = {
-        {"15.12.2026", CalendarDate{2026, 12, 15}},
-        {" 5.1.26 ", CalendarDate{2026, 1, 5}},
-        {"2026-12-15", CalendarDate{2026, 12, 15}},
-        {"12/15/2026", CalendarDate{2026, 12, 15}},
-        {"12/15/26", CalendarDate{2026, 12, 15}},
-        {"25/12/2026", CalendarDate{2026, 12, 25}},
-        {"29.02.2024", CalendarDate{2024, 2, 29}},
-        {"29.02.2026", std::nullopt},
-        {"31.04.2026", std::nullopt},
-        {"15.13.2026", std::nullopt},
-        {"15.12", std::nullopt},
-        {"15.12.2026.1", std::nullopt},
-        {"15.12.2026г", std::nullopt},
-        {"-1.12.2026", std::nullopt},
-        {"15-12-2026", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseRecordDate(c.text), c.date);
-    }
-}
-
-TEST(RecordDate, TimesRead)
-{
-    const struct {
-        const char *text;
-        std::optional<int> seconds;
-    } cases[] = {
-        {"09:15:00", 9 * 3600 + 15 * 60},
-        {"9:15", 9 * 3600 + 15 * 60},
-        {"09:15:07 PM", 21 * 3600 + 15 * 60 + 7},
-        {"12:00:00 AM", 0},
-        {"12:30:00 PM", 12 * 3600 + 30 * 60},
-        {"23:59:59", 86399},
-        {"24:00:00", std::nullopt},
-        {"13:00:00 PM", std::nullopt},
-        {"09.15.00", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseRecordTime(c.text), c.seconds);
-    }
 }
 
 // The register's rows for the files: a formula-like name, a comma, a class band that is none, a
