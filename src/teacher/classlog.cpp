@@ -22,13 +22,13 @@ void ClassLog::PollNow()
         return;
     tools::LogPoll poll = m_follower->Poll();
     if (poll.restarted) {
-        m_records.clear();
+        m_records.Clear();
         emit restarted();
     }
     if (!poll.records.empty()) {
         const std::size_t first = m_records.size();
-        m_records.insert(m_records.end(), std::make_move_iterator(poll.records.begin()),
-                         std::make_move_iterator(poll.records.end()));
+        for (const tools::FollowedRecord &followed : poll.records)
+            m_records.Append(followed);
         emit recordsAdded(first);
     }
     if (!poll.notes.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logfollower.h"
+#include "recordstore.h"
 
 #include <QObject>
 #include <QTimer>
@@ -27,7 +28,7 @@ public:
                       std::size_t pollBytes = limits::kResultsLogFollowBytes);
 
     const std::string &path() const { return m_path; }
-    const std::vector<tools::FollowedRecord> &records() const { return m_records; }
+    const RecordStore &records() const { return m_records; }
     // What the reading skipped or why it began again, oldest first (UTF-8).
     const std::vector<std::string> &notes() const { return m_notes; }
     // Why the log cannot be read now; nothing when it can.
@@ -52,7 +53,7 @@ private:
     std::string m_path;
     std::unique_ptr<tools::LogFollower> m_follower;
     QTimer m_timer;
-    std::vector<tools::FollowedRecord> m_records;
+    RecordStore m_records;
     std::vector<std::string> m_notes;
     std::optional<std::string> m_problem;
     bool m_caughtUp = false;

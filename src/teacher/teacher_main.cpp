@@ -1,4 +1,5 @@
 // tavelin-teacher: the teacher's window.
+#include "classpage.h"
 #include "qtoptions.h"
 #include "teacherhelp.h"
 #include "teacherwindow.h"
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
 
     QSettings settings;
     tavelin::teacher::TeacherWindow window(settings);
+    window.AddPage(new tavelin::teacher::ClassPage(window), QString::fromUtf8(Tr("Class")));
     if (line.folder) {
         window.OpenFolder(QString::fromLocal8Bit(line.folder->c_str()));
     } else if (const QStringList recent = window.RecentFolders(); !recent.isEmpty()) {
