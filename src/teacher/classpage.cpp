@@ -42,7 +42,7 @@ std::int32_t DayNumber(const QDate &date)
     return static_cast<std::int32_t>(QDate(1970, 1, 1).daysTo(date));
 }
 
-// How tall the list of notes grows before it scrolls, in lines.
+// How tall the list of notes grows before it scrolls, in notes.
 constexpr int kNoteLines = 5;
 
 } // namespace
@@ -92,6 +92,10 @@ void ClassPage::BuildControls()
         QString sample = ClassTestsModel::ColumnTitle(column);
         if (column == ClassTestsModel::DateColumn)
             sample = QStringLiteral("00.00.0000");
+        else if (column == ClassTestsModel::TimeColumn)
+            sample = QStringLiteral("00:00:00");
+        else if (column == ClassTestsModel::ClassColumn)
+            sample = QStringLiteral("11А (2)");
         else if (column == ClassTestsModel::NameColumn)
             sample = QStringLiteral("Константинопольская Александра");
         else if (column == ClassTestsModel::RepeatColumn)
@@ -157,8 +161,6 @@ void ClassPage::BuildControls()
     m_notes = new QListWidget(this);
     m_notes->setAccessibleName(Ui(Tr("Notes on the results log")));
     m_notes->setWordWrap(true);
-    m_notes->setMaximumHeight(m_notes->fontMetrics().lineSpacing() * kNoteLines +
-                              2 * m_notes->frameWidth() + 4);
     m_notes->hide();
 
     m_finished = new QLabel(this);
@@ -332,6 +334,16 @@ void ClassPage::ShowOwnNotes()
         delete m_notes->takeItem(0);
     m_notes->insertItems(0, own);
     m_ownNotes = static_cast<int>(own.size());
+    FitNotes();
+}
+
+void ClassPage::FitNotes()
+{
+    // As tall as its first few notes; more scroll.
+    int height = 2 * m_notes->frameWidth();
+    for (int row = 0; row < std::min(m_notes->count(), kNoteLines); ++row)
+        height += std::max(m_notes->sizeHintForRow(row), m_notes->fontMetrics().lineSpacing());
+    m_notes->setFixedHeight(height + 2);
     m_notes->setVisible(m_notes->count() > 0);
 }
 
@@ -342,7 +354,7 @@ void ClassPage::LogNotesAdded()
     const std::vector<std::string> &notes = m_log->notes();
     for (; m_logNotes < notes.size(); ++m_logNotes)
         m_notes->addItem(Ui(notes[m_logNotes]));
-    m_notes->setVisible(m_notes->count() > 0);
+    FitNotes();
 }
 
 void ClassPage::ShowProblem()

@@ -83,6 +83,7 @@ private:
     void Restarted();
     void LogNotesAdded();
     void ShowOwnNotes();
+    void FitNotes();
     void ShowProblem();
     void ShowFinished();
     // Hands what is shown to the window; waits until the log's first reading is done.

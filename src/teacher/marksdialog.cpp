@@ -41,6 +41,7 @@ MarksDialog::MarksDialog(std::string classFolder, const tools::MarkThresholds &c
 {
     setWindowTitle(Ui(Tr("Marks")));
     auto *layout = new QVBoxLayout(this);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
     auto *intro = new QLabel(Ui(Tr("A test earns a mark from this share of its best possible score "
                                    "(every answer right) on; below the 3 it earns a 2.")),
                              this);
@@ -61,6 +62,10 @@ MarksDialog::MarksDialog(std::string classFolder, const tools::MarkThresholds &c
     m_problems->setWordWrap(true);
     m_problems->setAccessibleName(Ui(Tr("What is wrong with the thresholds")));
     m_problems->setTextFormat(Qt::PlainText);
+    // Room for the problems is kept from the start, so that their sentences never squeeze the
+    // boxes above them.
+    m_problems->setMinimumHeight(m_problems->fontMetrics().lineSpacing() * 4);
+    m_problems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_problems);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -87,7 +92,6 @@ void MarksDialog::Check()
     for (const std::string &problem : problems)
         lines << QString::fromStdString(problem);
     m_problems->setText(lines.join('\n'));
-    m_problems->setVisible(!problems.empty());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problems.empty());
 }
 

@@ -175,18 +175,18 @@ void ClassPageTest::scoresAndMarks_data()
                                    << "10"
                                    << "100 %"
                                    << "5";
-    QTest::newRow("6-7 at 5? 90 %") << "6-7" << 10 << 9 << ""
-                                    << "10"
-                                    << "90 %"
-                                    << "5";
+    QTest::newRow("6-7 90 %") << "6-7" << 10 << 9 << ""
+                              << "10"
+                              << "90 %"
+                              << "5";
     QTest::newRow("6-7 below 5") << "6-7" << 10 << 8 << ""
                                  << "10"
                                  << "80 %"
                                  << "4";
-    QTest::newRow("6-7 at 4? 70 %") << "6-7" << 10 << 7 << ""
-                                    << "10"
-                                    << "70 %"
-                                    << "4";
+    QTest::newRow("6-7 70 %") << "6-7" << 10 << 7 << ""
+                              << "10"
+                              << "70 %"
+                              << "4";
     QTest::newRow("6-7 below 4") << "6-7" << 10 << 6 << ""
                                  << "10"
                                  << "60 %"
@@ -453,7 +453,7 @@ void ClassPageTest::marksDialogRefusesBadThresholdsAndWritesTheFile()
     MarksDialog dialog(dir.path(), MarkThresholds{}, boxes);
     QPushButton *ok = dialog.buttons()->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled());
-    QVERIFY(dialog.problemsLabel()->isHidden());
+    QVERIFY(dialog.problemsLabel()->text().isEmpty());
 
     struct Wrong {
         int five, four, three;
@@ -466,7 +466,6 @@ void ClassPageTest::marksDialogRefusesBadThresholdsAndWritesTheFile()
         const std::vector<std::string> problems =
             tavelin::tools::ThresholdProblems({wrong.five, wrong.four, wrong.three});
         QVERIFY(!problems.empty());
-        QVERIFY(!dialog.problemsLabel()->isHidden());
         QVERIFY(dialog.problemsLabel()->text().contains(QString::fromStdString(problems.front())));
         // Enter does not get past them either.
         dialog.accept();
@@ -477,7 +476,7 @@ void ClassPageTest::marksDialogRefusesBadThresholdsAndWritesTheFile()
     dialog.fourBox()->setValue(75);
     dialog.threeBox()->setValue(45);
     QVERIFY(ok->isEnabled());
-    QVERIFY(dialog.problemsLabel()->isHidden());
+    QVERIFY(dialog.problemsLabel()->text().isEmpty());
     ok->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(boxes.shown().size(), std::size_t{0});
