@@ -14,7 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 using tavelin::testsupport::TempDir;
@@ -113,9 +112,10 @@ void TeacherIdleTest::idleWhileFollowingTheLog()
     // The start and the first reading of the log are done once the window has used no CPU time
     // for a second; a loaded machine may take a while.
     std::optional<double> before = CpuSeconds(pid);
+    // (QProcess learns that its child ended only while waiting on it, not while this thread
+    // sleeps: the waits below are how the test sees a window that ended.)
     for (int second = 0; second < 30; ++second) {
-        QVERIFY2(window.state() == QProcess::Running, "the window ended at its start");
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        QVERIFY2(!window.waitForFinished(1000), "the window ended at its start");
         const std::optional<double> now = CpuSeconds(pid);
         QVERIFY(now && before);
         if (*now - *before < 0.015)
@@ -126,11 +126,10 @@ void TeacherIdleTest::idleWhileFollowingTheLog()
     const int seconds = IdleSeconds();
     const std::optional<double> cpuBegan = CpuSeconds(pid);
     const auto began = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    QVERIFY2(!window.waitForFinished(seconds * 1000), "the window ended while idle");
     const std::optional<double> cpuEnded = CpuSeconds(pid);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    QVERIFY2(window.state() == QProcess::Running, "the window ended while idle");
     QVERIFY(cpuBegan && cpuEnded);
     const double share = (*cpuEnded - *cpuBegan) / elapsed;
     qInfo("idle for %.1f s: %.3f s of CPU time, %.3f %% of a core", elapsed, *cpuEnded - *cpuBegan,
