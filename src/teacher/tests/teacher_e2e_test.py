@@ -338,7 +338,8 @@ def run(session, teacher, pupil, bank_tool, demo):
 
     title = "Tavelin - Тестирование"
     form2 = wait_for("the test window", lambda: first(pupil_app, pyatspi.ROLE_DIALOG, title))
-    xdotool("windowactivate", "--sync", window_id(f"^{title}$") or registration)
+    xdotool("windowactivate", "--sync",
+            wait_for("the test window on the screen", lambda: window_id(f"^{title}$")))
     for number in range(1, QUESTIONS + 1):
         place = f"Вопрос {number} из {QUESTIONS}"
 
@@ -354,17 +355,20 @@ def run(session, teacher, pupil, bank_tool, demo):
             screenshot("3-pupil-answering")
         keys("Return")
 
-    def box(text):
+    def box(starting):
+        """The text of a box on the screen that begins so."""
         for window in (pupil_app[i] for i in range(pupil_app.childCount)):
-            if window is not None and window.getState().contains(pyatspi.STATE_SHOWING) and \
-                    text in [label.name for label in descendants(window, pyatspi.ROLE_LABEL)]:
-                return window
+            if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
+                for label in descendants(window, pyatspi.ROLE_LABEL):
+                    if label.name.startswith(starting):
+                        return label.name
         return None
 
     wait_for("the end of the test", lambda: box("Тест окончен"))
     keys("Return")
     # The record is in the log before the score box shows.
-    wait_for("the score box", lambda: box(f"Ваш результат: {RIGHT}"))
+    check("the score box", wait_for("the score box", lambda: box("Ваш результат: ")),
+          f"Ваш результат: {RIGHT}")
     shown_at = time.monotonic()
 
     logged = logged_scores(folder)
