@@ -11,6 +11,7 @@
 #include "translation.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QSettings>
 
 #include <clocale>
@@ -90,12 +91,15 @@ int main(int argc, char *argv[])
     QSettings settings;
     tavelin::teacher::TeacherWindow window(settings);
     window.AddPage(new tavelin::teacher::CheckPage, QString::fromUtf8(tavelin::i18n::Tr("Check")));
-    window.AddPage(new tavelin::teacher::ClassPage(window), QString::fromUtf8(Tr("Class")));
+    auto *classPage = new tavelin::teacher::ClassPage(window);
+    window.AddPage(classPage, QString::fromUtf8(Tr("Class")));
     window.AddPage(new tavelin::teacher::ChartPage(window),
                    QString::fromUtf8(tavelin::i18n::Tr("Chart")));
     window.AddPage(new tavelin::teacher::QuestionsPage,
                    QString::fromUtf8(tavelin::i18n::Tr("Questions")));
     tavelin::teacher::ExportActions exports(window);
+    // The class live is what the window is open for during a lesson; the check is a page away.
+    window.pages()->setCurrentWidget(classPage);
     if (line.folder) {
         window.OpenFolder(QString::fromLocal8Bit(line.folder->c_str()));
     } else if (const QStringList recent = window.RecentFolders(); !recent.isEmpty()) {
