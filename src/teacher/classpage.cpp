@@ -86,7 +86,9 @@ void ClassPage::BuildControls()
     // Rows of one height, so that a log of a million tests scrolls without measuring any.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The name takes what the other columns leave, so that every column stays in view.
+    m_table->horizontalHeader()->setSectionResizeMode(ClassTestsModel::NameColumn,
+                                                      QHeaderView::Stretch);
     const QFontMetrics metrics = m_table->fontMetrics();
     for (int column = 0; column < ClassTestsModel::kColumns; ++column) {
         QString sample = ClassTestsModel::ColumnTitle(column);

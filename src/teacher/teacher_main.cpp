@@ -11,8 +11,8 @@
 #include "translation.h"
 
 #include <QApplication>
-#include <QTabWidget>
 #include <QSettings>
+#include <QTabWidget>
 
 #include <clocale>
 #include <cstdio>
@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
     window.AddPage(new tavelin::teacher::ChartPage(window),
                    QString::fromUtf8(tavelin::i18n::Tr("Chart")));
     window.AddPage(new tavelin::teacher::QuestionsPage,
-                   QString::fromUtf8(tavelin::i18n::Tr("Questions")));
+                   QString::fromUtf8(tavelin::i18n::Tr("Question statistics")));
     tavelin::teacher::ExportActions exports(window);
     // The class live is what the window is open for during a lesson; the check is a page away.
     window.pages()->setCurrentWidget(classPage);

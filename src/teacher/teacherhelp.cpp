@@ -43,7 +43,8 @@ const i18n::HelpDocument &TeacherHelp()
                    N_("Chart: how many of the tests shown got each mark, and the share of the "
                       "best possible score per class band, also as text beside the chart.")},
                   {nullptr,
-                   N_("Questions: how often each question was asked and answered right, from "
+                   N_("Question statistics: how often each question was asked and answered right, "
+                      "from "
                       "the per-answer log tavelin-answers.csv beside the results log, as "
                       "\"tavelin-results --items\" works it out; the page says how to switch "
                       "that log on where the folder has none.")},
