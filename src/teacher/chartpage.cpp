@@ -58,7 +58,7 @@ ShownFigures FiguresOf(const ShownRecords &shown)
 {
     ShownFigures figures;
     std::array<double, 3> sums{};
-    for (const ResultRecord &record : shown.records) {
+    for (const ResultRecord record : shown.records) {
         const int level = ClassBands::LevelOf(record.ClassBand);
         const std::int64_t best = ClassBands::BestPossibleScore(level, record.QuestionCount);
         const std::optional<int> mark = tools::Mark(record.Score, best, shown.thresholds);

@@ -195,13 +195,13 @@ ResultRecord ClassTestsModel::record(int row) const
     return m_log->records().record(RowAt(row).record);
 }
 
-std::vector<ResultRecord> ClassTestsModel::ShownRecords() const
+ShownList ClassTestsModel::ShownRecords() const
 {
-    std::vector<ResultRecord> shown;
-    shown.reserve(m_rows.size());
+    std::vector<std::uint32_t> places;
+    places.reserve(m_rows.size());
     for (auto row = m_rows.rbegin(); row != m_rows.rend(); ++row)
-        shown.push_back(m_log->records().record(row->record));
-    return shown;
+        places.push_back(row->record);
+    return ShownList(&m_log->records(), std::move(places));
 }
 
 ClassTestsModel::Repeat ClassTestsModel::repeat(int row) const

@@ -2,6 +2,7 @@
 
 #include "marks.h"
 #include "resultrecord.h"
+#include "shownrecords.h"
 
 #include <QAbstractTableModel>
 
@@ -65,7 +66,7 @@ public:
     // The record of a row.
     ResultRecord record(int row) const;
     // The shown records, newest first.
-    std::vector<ResultRecord> ShownRecords() const;
+    ShownList ShownRecords() const;
     // How many different pupils the rows are (name, class band and typed class, each as the
     // tools fold them).
     std::size_t pupils() const { return m_pupilCounts.size(); }

@@ -117,12 +117,13 @@ void ExportActions::UpdateEnabled()
 std::vector<ResultRecord> ExportActions::Records(const ClassChoice &only) const
 {
     // The page shows the newest first; the register reads them in the log's order.
-    const std::vector<ResultRecord> &shown = m_window.shown().records;
+    const ShownList &shown = m_window.shown().records;
     std::vector<ResultRecord> records;
     records.reserve(shown.size());
-    for (auto record = shown.rbegin(); record != shown.rend(); ++record) {
-        if (!only || tools::ClassKey(record->ThirdField) == *only)
-            records.push_back(*record);
+    for (std::size_t i = shown.size(); i-- > 0;) {
+        ResultRecord record = shown[i];
+        if (!only || tools::ClassKey(record.ThirdField) == *only)
+            records.push_back(std::move(record));
     }
     return records;
 }

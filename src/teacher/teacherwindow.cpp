@@ -68,8 +68,9 @@ void TeacherWindow::OpenFolder(const QString &folder)
 {
     for (FolderPage *page : m_folderPages)
         page->ShowFolder(nullptr, nullptr);
-    m_log.reset();
+    // Nothing may name the records of the log that goes.
     SetShown({});
+    m_log.reset();
     m_folder = std::make_unique<ClassFolder>(OpenClassFolder(folder.toStdString()));
     m_log = std::make_unique<ClassLog>(m_folder->ResultsLogPath());
     const QString name = QString::fromStdString(m_folder->DisplayName());

@@ -338,7 +338,7 @@ void ClassPageTest::newestFirstWithRepeatTakers()
     QCOMPARE(room.page->finishedLabel()->text(), QStringLiteral("Finished: 5 (pupils: 3)"));
 
     // What the window hands on: the same tests, newest first.
-    const std::vector<ResultRecord> &shown = room.window->shown().records;
+    const tavelin::teacher::ShownList &shown = room.window->shown().records;
     QCOMPARE(shown.size(), std::size_t{5});
     QCOMPARE(shown.front().Time, std::string("09:40:00"));
     QCOMPARE(shown.back().Time, std::string("09:00:00"));
