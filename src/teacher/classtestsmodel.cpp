@@ -235,6 +235,13 @@ QVariant ClassTestsModel::data(const QModelIndex &index, int role) const
     const RecordStore::View record = m_log->records().view(row.record);
     switch (column) {
     case DateColumn:
+        // One form for every date, the one of the page's date fields, whatever regional format
+        // each pupil's computer wrote; a date that cannot be read stands as written.
+        if (const std::optional<CalendarDate> date = ParseRecordDate(record.Date))
+            return QStringLiteral("%1.%2.%3")
+                .arg(date->Day, 2, 10, QLatin1Char('0'))
+                .arg(date->Month, 2, 10, QLatin1Char('0'))
+                .arg(date->Year);
         return Text(record.Date);
     case TimeColumn:
         return Text(record.Time);
