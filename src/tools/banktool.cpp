@@ -16,6 +16,7 @@
 #include "textreader.h"
 #include "toolerror.h"
 #include "translation.h"
+#include "workbooksource.h"
 
 #include <string_view>
 
@@ -150,7 +151,8 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 
     BankSource bank;
     SourceProblems problems;
-    if (!bank.Parse(ReadWholeFile(source), encoding, problems))
+    std::string sheet;
+    if (!ParseBankSourceFile(bank, source, encoding, problems, &sheet))
         return PrintProblems(problems, source, *output, err);
 
     ReplacingFile file(*output);
@@ -162,6 +164,16 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     std::string counts;
     for (auto count : bank.sectionCounts())
         counts += (counts.empty() ? "" : " ") + std::to_string(count);
+    if (!sheet.empty()) {
+        report << Format(Trn("Wrote %1: %n question, sections 1 to 6: %2 (from the workbook's "
+                             "first sheet, \"%3\")",
+                             "Wrote %1: %n questions, sections 1 to 6: %2 (from the workbook's "
+                             "first sheet, \"%3\")",
+                             bank.questionCount()),
+                         *output, counts, sheet)
+               << "\n";
+        return static_cast<int>(ExitCode::Fine);
+    }
     report << Format(Trn("Wrote %1: %n question, sections 1 to 6: %2 (source read as %3)",
                          "Wrote %1: %n questions, sections 1 to 6: %2 (source read as %3)",
                          bank.questionCount()),
