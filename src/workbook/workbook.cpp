@@ -757,11 +757,15 @@ std::string ShownNumber(const QString &value, const Shown &shown, bool from1904,
             return ShownTime(number, true);
         break;
     case Shown::Percent: {
+        // to_chars, not printf: the decimal point of the C locale whatever the program's.
         char text[400];
-        std::snprintf(text, sizeof text, "%.*f%%", shown.decimals, number * 100);
-        std::string out = text;
+        const auto end = std::to_chars(text, text + sizeof text - 1, number * 100,
+                                       std::chars_format::fixed, shown.decimals);
+        std::string out(text, end.ec == std::errc() ? end.ptr : text);
+        if (out.empty())
+            return FormatNumber(number, decimalMark);
         std::replace(out.begin(), out.end(), '.', decimalMark);
-        return out;
+        return out + "%";
     }
     case Shown::Number:
         break;
@@ -1034,15 +1038,13 @@ std::string FormatNumber(double value, char decimalMark)
 {
     if (!std::isfinite(value))
         return "#NUM!";
-    std::string text;
-    if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        char digits[32];
-        std::snprintf(digits, sizeof digits, "%.0f", value == 0 ? 0.0 : value);
-        return digits;
-    }
+    // to_chars, not printf: the decimal point of the C locale whatever the program's.
     char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text.assign(digits, result.ptr);
+    const bool whole = value == std::floor(value) && std::fabs(value) < 1e15;
+    const auto result = whole ? std::to_chars(digits, digits + sizeof digits,
+                                              value == 0 ? 0.0 : value, std::chars_format::fixed, 0)
+                              : std::to_chars(digits, digits + sizeof digits, value);
+    std::string text(digits, result.ptr);
     for (char &c : text) {
         if (c == '.')
             c = decimalMark;
