@@ -375,9 +375,13 @@ const i18n::HelpDocument &BankHelp()
                          "\n"
                          "The demo's source, /usr/share/tavelin/demo/bank.tsv, is written so.")},
                      {nullptr,
-                      N_("From a spreadsheet, save the sheet as tab-separated text or CSV, in "
-                         "UTF-8, Windows-1251 or as Unicode text (the workbook itself, .xlsx, "
-                         ".ods or .xls, is refused). Such files are read as the spreadsheet wrote "
+                      N_("From a spreadsheet, pack and check --source take the workbook "
+                         "itself, .ods or .xlsx: its first sheet is read, every cell as the "
+                         "spreadsheet shows it, as if the sheet were saved as tab-separated "
+                         "text. Or save the sheet as tab-separated text or CSV, in UTF-8, "
+                         "Windows-1251 or as Unicode text (an old .xls workbook is refused, and "
+                         "so is a workbook given to answers). Such files are read as the "
+                         "spreadsheet wrote "
                          "them: a field that begins with a quote ends at its closing quote, and a "
                          "doubled quote inside it is one quote; a quoted \"#\" line is a comment; "
                          "empty columns after the text and rows of empty cells are ignored. A "
