@@ -80,6 +80,18 @@ TEST(SavedWorkbook, DecimalMarkOfNumbersTheReaderFormats)
     EXPECT_EQ(ReadWorkbookFile(Fixture("bank.ods"), options).Rows.at(1).at(1), "2.5");
 }
 
+TEST(SavedWorkbook, AFileThatCannotBeReadIsNamed)
+{
+    for (const std::string &path : {Fixture("no-such-workbook.xlsx"), Fixture("")}) {
+        try {
+            ReadWorkbookFile(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const WorkbookError &error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+}
+
 // --- Numbers ---
 
 TEST(FormatNumber, AsAGeneralCellShowsIt)
