@@ -39,6 +39,26 @@ inline constexpr std::size_t kMetafileSavedStates = 4096;
 // How many drawing objects (pens, brushes, fonts) a metafile may hold at once.
 inline constexpr std::size_t kMetafileObjectSlots = 65536;
 
+// --- Spreadsheet workbooks (.ods, .xlsx) a teacher keeps a bank in ---
+
+// The workbook file, read whole: a ZIP archive of XML parts, so some ten times smaller than what
+// it holds.
+inline constexpr std::uint64_t kWorkbookFileBytes = 64ull << 20;
+// One XML part of it, unpacked: read with this cap whatever size the archive declares, so that a
+// "ZIP bomb" costs at most this much. A sheet of a million questions is some 150 MiB of XML.
+inline constexpr std::uint64_t kWorkbookPartBytes = 256ull << 20;
+// How deeply a part nests its elements; a real sheet goes some ten deep.
+inline constexpr int kWorkbookXmlDepth = 256;
+// A sheet's rows and columns: the most a spreadsheet itself holds. Empty rows and cells at the
+// end of a sheet, however many a file repeats, cost nothing.
+inline constexpr std::size_t kWorkbookRows = 1u << 20;
+inline constexpr std::size_t kWorkbookColumns = 1u << 14;
+// The cells kept of one sheet (empty ones before a filled one included), and the bytes of their
+// text: a bank of a million questions is three million cells of some 100 MiB. They bound what
+// a few bytes repeated over many rows or columns may cost.
+inline constexpr std::size_t kWorkbookCells = 8u << 20;
+inline constexpr std::uint64_t kWorkbookTextBytes = 256ull << 20;
+
 // --- The teachers' tools ---
 
 // A spreadsheet source of a bank or an answer list, read whole.

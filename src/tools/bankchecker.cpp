@@ -10,6 +10,7 @@
 #include "sizelimits.h"
 #include "translation.h"
 #include "ttest.h"
+#include "workbooksource.h"
 
 #include <algorithm>
 #include <functional>
@@ -524,7 +525,7 @@ void BankChecker::AttachSource(BankReport &report, const std::string &questionFi
 {
     BankSource source;
     SourceProblems problems;
-    if (!source.Parse(ReadWholeFile(sourcePath), SourceEncoding::Detect, problems)) {
+    if (!ParseBankSourceFile(source, sourcePath, SourceEncoding::Detect, problems)) {
         const SourceProblem &first = problems.shown.front();
         if (first.line) {
             throw ToolError(Format(Tr("%1, line %2, column %3: %4 (pack tells every mistake)"),

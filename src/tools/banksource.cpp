@@ -334,6 +334,7 @@ bool BankSource::Parse(std::string_view bytes, SourceEncoding encoding, SourcePr
     m_encoding = encoding;
     m_utf16 = false;
     m_separator = '\t';
+    m_fromRows = false;
     if (auto workbook = WorkbookMessage(bytes)) {
         problems.Add(0, 0, std::move(*workbook));
         return false;
@@ -437,7 +438,83 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
         return;
     if (IsSpreadsheetFiller(fields))
         return;
+    ParseFields(line, lineNumber, problems);
+}
 
+bool BankSource::ParseRows(const std::vector<std::vector<std::string>> &rows,
+                           SourceProblems &problems)
+{
+    m_encoding = SourceEncoding::Utf8;
+    m_utf16 = false;
+    m_separator = '\t';
+    m_fromRows = true;
+    m_texts.clear();
+    m_questions.clear();
+    m_sectionCounts = {};
+    const std::size_t before = problems.total;
+    std::string line;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::vector<std::string> &cells = rows[row];
+        const std::size_t lineNumber = row + 1;
+        // The row as its tab-separated export reads once the quotes are off, so that the fields
+        // go through the same reading as a text source's; a message names the cell's column.
+        line.clear();
+        m_fields.clear();
+        for (const std::string &cell : cells) {
+            if (!m_fields.empty())
+                line += '\t';
+            Field field;
+            field.text = cell;
+            field.start = line.size();
+            line += cell;
+            field.end = line.size();
+            m_fields.push_back(std::move(field));
+        }
+        if (m_fields.empty() || m_fields[0].text.starts_with('#') || IsSpreadsheetFiller(m_fields))
+            continue;
+        // A missing cell is an empty one, as in a row of the export that ends in tabs.
+        while (m_fields.size() < 3) {
+            line += '\t';
+            Field field;
+            field.start = field.end = line.size();
+            m_fields.push_back(std::move(field));
+        }
+        const auto broken =
+            std::find_if(m_fields.begin(), m_fields.begin() + 3, [](const Field &f) {
+                return f.text.find_first_of("\r\n") != std::string::npos;
+            });
+        if (broken != m_fields.begin() + 3) {
+            problems.Add(lineNumber, static_cast<std::size_t>(broken - m_fields.begin()) + 1,
+                         Tr("a cell holds a line break; questions are one line (take the line "
+                            "break out of it in the spreadsheet)"));
+            continue;
+        }
+        ParseFields(line, lineNumber, problems);
+    }
+    m_fromRows = false;
+    return problems.total == before;
+}
+
+std::size_t BankSource::Column(std::string_view line, std::size_t offset) const
+{
+    if (!m_fromRows)
+        return SourceColumn(line, offset, m_encoding);
+    // The first cell the offset falls in; an empty cell is where it starts.
+    for (std::size_t cell = 0; cell < m_fields.size(); ++cell) {
+        const Field &field = m_fields[cell];
+        if (offset < field.end || offset == field.start)
+            return cell + 1;
+    }
+    return m_fields.size();
+}
+
+void BankSource::ParseFields(std::string_view line, std::size_t lineNumber,
+                             SourceProblems &problems)
+{
+    const auto column = [&](std::size_t offset) {
+        return Column(line, offset);
+    };
+    std::vector<Field> &fields = m_fields;
     if (fields.size() < 2) {
         problems.Add(lineNumber, column(line.size()),
                      m_separator == '\t'
@@ -476,7 +553,8 @@ void BankSource::ParseLine(std::string_view line, std::size_t lineNumber, Source
         std::size_t extra = 3;
         while (fields[extra].text.find_first_not_of(' ') == std::string::npos)
             ++extra;
-        problems.Add(lineNumber, column(fields[extra].start - 1),
+        // A text source's column is the tab before the first extra field, a sheet's its cell.
+        problems.Add(lineNumber, m_fromRows ? extra + 1 : column(fields[extra].start - 1),
                      Format(Trn("line %1 has %n column; a question has 3 (section, answer "
                                 "number, text)",
                                 "line %1 has %n columns; a question has 3 (section, answer "
@@ -499,7 +577,7 @@ bool BankSource::ParseNumber(const Field &field, std::string_view line, std::siz
                              std::int64_t &value, SourceProblems &problems)
 {
     const auto column = [&](std::size_t offset) {
-        return SourceColumn(line, offset, m_encoding);
+        return Column(line, offset);
     };
     const std::string_view text = field.text;
     const std::size_t first = text.find_first_not_of(' ');
@@ -527,7 +605,7 @@ bool BankSource::ParseText(const Field &field, std::string_view line, std::size_
 {
     const std::string_view text = field.text;
     const auto fail = [&](std::size_t at, const std::string &message) {
-        problems.Add(lineNumber, SourceColumn(line, field.Offset(at), m_encoding), message);
+        problems.Add(lineNumber, Column(line, field.Offset(at)), message);
         return false;
     };
     const auto controlMessage = [](char32_t c) {

@@ -70,6 +70,10 @@ public:
     // false when a line is wrong; the problems name their line and column, and the bank is not
     // to be used. A source in UTF-16 is refused as a whole.
     bool Parse(std::string_view bytes, SourceEncoding encoding, SourceProblems &problems);
+    // Reads the rows of a spreadsheet's sheet, each cell the UTF-8 text the sheet shows: the same
+    // reading as the rows of its tab-separated export. A problem's line is the row, its column
+    // the cell's column, both from 1.
+    bool ParseRows(const std::vector<std::vector<std::string>> &rows, SourceProblems &problems);
 
     // The encoding the source was read in; a UTF-16 source reads as UTF-8.
     SourceEncoding encoding() const { return m_encoding; }
@@ -147,6 +151,11 @@ private:
     // Reads one line; a quoted field not closed on it leaves its quote's offset in `unclosed`.
     void ParseLine(std::string_view line, std::size_t lineNumber, SourceProblems &problems,
                    std::size_t &unclosed);
+    // Reads the fields of a line (or a row) split into m_fields.
+    void ParseFields(std::string_view line, std::size_t lineNumber, SourceProblems &problems);
+    // The column of a message for byte `offset` of `line`: in characters for a text source,
+    // the cell's column for a sheet's row.
+    std::size_t Column(std::string_view line, std::size_t offset) const;
     // A number field of `line` from 1 to `high` into `value`; false, with the problem, when it
     // is missing (the message `missing`) or not such a number (`wrong`, whose "%1" gets the
     // field).
@@ -159,6 +168,7 @@ private:
     SourceEncoding m_encoding = SourceEncoding::Detect;
     bool m_utf16 = false;
     char m_separator = '\t';
+    bool m_fromRows = false;
     std::vector<Field> m_fields; // the fields of the line being read, kept for their memory
     std::string m_texts;
     std::vector<Question> m_questions;

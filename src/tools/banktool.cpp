@@ -16,6 +16,7 @@
 #include "textreader.h"
 #include "toolerror.h"
 #include "translation.h"
+#include "workbooksource.h"
 
 #include <string_view>
 
@@ -150,7 +151,8 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
 
     BankSource bank;
     SourceProblems problems;
-    if (!bank.Parse(ReadWholeFile(source), encoding, problems))
+    std::string sheet;
+    if (!ParseBankSourceFile(bank, source, encoding, problems, &sheet))
         return PrintProblems(problems, source, *output, err);
 
     ReplacingFile file(*output);
@@ -162,6 +164,16 @@ int Pack(const CommandLine &line, std::ostream &out, std::ostream &err)
     std::string counts;
     for (auto count : bank.sectionCounts())
         counts += (counts.empty() ? "" : " ") + std::to_string(count);
+    if (!sheet.empty()) {
+        report << Format(Trn("Wrote %1: %n question, sections 1 to 6: %2 (from the workbook's "
+                             "first sheet, \"%3\")",
+                             "Wrote %1: %n questions, sections 1 to 6: %2 (from the workbook's "
+                             "first sheet, \"%3\")",
+                             bank.questionCount()),
+                         *output, counts, sheet)
+               << "\n";
+        return static_cast<int>(ExitCode::Fine);
+    }
     report << Format(Trn("Wrote %1: %n question, sections 1 to 6: %2 (source read as %3)",
                          "Wrote %1: %n questions, sections 1 to 6: %2 (source read as %3)",
                          bank.questionCount()),
@@ -363,9 +375,13 @@ const i18n::HelpDocument &BankHelp()
                          "\n"
                          "The demo's source, /usr/share/tavelin/demo/bank.tsv, is written so.")},
                      {nullptr,
-                      N_("From a spreadsheet, save the sheet as tab-separated text or CSV, in "
-                         "UTF-8, Windows-1251 or as Unicode text (the workbook itself, .xlsx, "
-                         ".ods or .xls, is refused). Such files are read as the spreadsheet wrote "
+                      N_("From a spreadsheet, pack and check --source take the workbook "
+                         "itself, .ods or .xlsx: its first sheet is read, every cell as the "
+                         "spreadsheet shows it, as if the sheet were saved as tab-separated "
+                         "text. Or save the sheet as tab-separated text or CSV, in UTF-8, "
+                         "Windows-1251 or as Unicode text (an old .xls workbook is refused, and "
+                         "so is a workbook given to answers). Such files are read as the "
+                         "spreadsheet wrote "
                          "them: a field that begins with a quote ends at its closing quote, and a "
                          "doubled quote inside it is one quote; a quoted \"#\" line is a comment; "
                          "empty columns after the text and rows of empty cells are ignored. A "

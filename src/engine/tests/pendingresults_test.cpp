@@ -288,8 +288,10 @@ TEST_F(PendingResults, ALargePendingFileIsStreamedInWholeRecords)
     // into a string and copying it would take.
     std::string records;
     int count = 0;
-    while (records.size() < 3 * limits::kResultsLogChunkBytes + 1000)
-        records += Text("Ученик" + std::to_string(++count), count % 7);
+    while (records.size() < 3 * limits::kResultsLogChunkBytes + 1000) {
+        ++count;
+        records += Text("Ученик" + std::to_string(count), count % 7);
+    }
     Pending(records);
     dir.Write("results.txt", "");
     const auto result =

@@ -921,7 +921,8 @@ void TForm1Test::testWindowUnderAWindowManager()
         QTRY_COMPARE(test->frameGeometry(), available);
         for (int tries = 0; tries < 5 && !test->isMinimized(); ++tries) {
             QVERIFY(xdotool({QStringLiteral("windowminimize"), QString::number(test->winId())}));
-            QTest::qWaitFor([&] { return test->isMinimized(); }, 1000);
+            // Not yet minimised is what the loop asks again; the result is read there.
+            (void)QTest::qWaitFor([&] { return test->isMinimized(); }, 1000);
         }
         QVERIFY(test->isMinimized());
         QTRY_VERIFY(form.isMinimized());
