@@ -317,11 +317,15 @@ void QuestionsPage::ShowOutcome()
                     m_table->item(r, c)->setForeground(Qt::black);
             }
             m_table->item(r, TextColumn)->setToolTip(QString::fromStdString(row.text));
+            m_table->item(r, TiersColumn)->setToolTip(m_table->item(r, TiersColumn)->text());
         }
         // The bank's fingerprint tells versions apart; with one version it says nothing.
         m_table->setColumnHidden(BankColumn, outcome.versions < 2);
         m_table->resizeColumnsToContents();
+        // The long texts are cut, whole in their tool tips, so that the question and its key
+        // stay in view beside the figures.
         m_table->setColumnWidth(TextColumn, std::min(m_table->columnWidth(TextColumn), 400));
+        m_table->setColumnWidth(TiersColumn, std::min(m_table->columnWidth(TiersColumn), 260));
         m_table->setSortingEnabled(true);
         m_table->show();
     }
