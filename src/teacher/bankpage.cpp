@@ -3,7 +3,6 @@
 #include "classfolder.h"
 #include "configurationfile.h"
 #include "fileio.h"
-#include "filestamp.h"
 #include "replacingfile.h"
 #include "translation.h"
 
@@ -247,7 +246,7 @@ void BankPage::Poll()
 {
     if (!m_reading || m_running->isRunning() || m_settle.isActive())
         return;
-    if (FileStamp(m_reading->source) != m_reading->stamp)
+    if (BankStamp(m_reading->source, m_answerList) != m_reading->stamp)
         ScheduleRead();
 }
 

@@ -59,11 +59,16 @@ std::string KeyOf(const BankReading &reading, std::int32_t answer)
 
 } // namespace
 
+std::string BankStamp(const std::string &source, const std::string &answerList)
+{
+    return FileStamp(source) + '\n' + FileStamp(answerList);
+}
+
 BankReading ReadBankSource(const std::string &source, const std::string &answerList)
 {
     BankReading reading;
     reading.source = source;
-    reading.stamp = FileStamp(source);
+    reading.stamp = BankStamp(source, answerList);
     ReadAnswers(answerList, reading);
 
     auto bank = std::make_shared<tools::BankSource>();
@@ -158,7 +163,7 @@ BankReading ReadPackedBank(const std::string &questionFile, const std::string &a
 {
     BankReading reading;
     reading.source = questionFile;
-    reading.stamp = FileStamp(questionFile);
+    reading.stamp = BankStamp(questionFile, answerList);
     ReadAnswers(answerList, reading);
     try {
         reading.report = tools::BankChecker::Check(questionFile, answerList, true);

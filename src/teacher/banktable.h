@@ -42,6 +42,10 @@ struct BankReading {
     int generation = 0; // the page's, when the reading began
 };
 
+// The status of a bank's source and its answer list, compared by a poll: equal, nothing to read
+// again.
+std::string BankStamp(const std::string &source, const std::string &answerList);
+
 // Reads the bank source at `source` (a text source, or the first sheet of a workbook) with the
 // reader `tavelin-bank pack` uses, and the packed answer list at `answerList` (may be empty),
 // and checks the two together as `tavelin-bank check` does. Raises nothing.

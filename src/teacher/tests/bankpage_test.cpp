@@ -228,6 +228,11 @@ void BankPageTest::aSavedSourceIsReadAgain()
     QTRY_VERIFY_WITH_TIMEOUT(page.summary()->text().contains("No problems"), 5000);
     QCOMPARE(page.model()->rows().at(0).key, std::string("A3"));
 
+    // The key follows the answer list too.
+    room.dir.Write("answers.txt", testsupport::BankFixture::AnswerListFile({"B1", "B2", "B3"}));
+    QTRY_COMPARE_WITH_TIMEOUT(page.model()->rows().at(0).key, std::string("B3"), 5000);
+    QCOMPARE(page.answers()->count(), 3);
+
     // And again into the same file, which is watched anew.
     room.dir.Write("questions.tsv", "1\t3\tput right\n1\t\tno answer number\n");
     QTRY_VERIFY_WITH_TIMEOUT(page.summary()->text().contains("1 problem"), 5000);
