@@ -129,6 +129,10 @@ BankPage::BankPage(QWidget *parent) : FolderPage(parent)
     m_table->setWordWrap(true);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    for (const int narrow : {BankTableModel::LineColumn, BankTableModel::SectionColumn,
+                             BankTableModel::AnswerColumn}) {
+        m_table->horizontalHeader()->setSectionResizeMode(narrow, QHeaderView::ResizeToContents);
+    }
     m_table->setColumnWidth(BankTableModel::QuestionColumn, 320);
     m_table->setColumnWidth(BankTableModel::KeyColumn, 140);
     m_answers = new QListWidget(splitter);
