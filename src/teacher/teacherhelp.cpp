@@ -14,7 +14,7 @@ const i18n::HelpDocument &TeacherHelp()
     static const i18n::HelpDocument document{
         .program = "tavelin-teacher",
         .summary = N_("the teacher's window of the Tavelin knowledge test"),
-        .usage = {"tavelin-teacher [FOLDER | QUESTIONS]",
+        .usage = {"tavelin-teacher [FOLDER]", "tavelin-teacher QUESTIONS",
                   "tavelin-teacher [-h | --help | --version]"},
         .sections =
             {
