@@ -62,6 +62,8 @@ QString SummaryOf(const BankReading &reading)
     } else if (!reading.answerListFailure.empty()) {
         text = Format(Tr("The answer list cannot be read: %1"), reading.answerListFailure) + '\n';
     }
+    for (const std::string &problem : reading.answerProblems)
+        text += problem + '\n';
     if (reading.problems == 0) {
         text += Tr("No problems: the bank can be saved to the class folder.");
     } else {
@@ -104,6 +106,11 @@ BankPage::BankPage(QWidget *parent) : FolderPage(parent)
     auto *open = new QPushButton(Qs(Tr("Open questions...")), this);
     connect(open, &QPushButton::clicked, this, &BankPage::ChooseSource);
     buttons->addWidget(open);
+    auto *openAnswers = new QPushButton(Qs(Tr("Open answers...")), this);
+    openAnswers->setToolTip(Qs(Tr("Take the answers from their own file, one a line, instead of "
+                                  "the class folder's answer list")));
+    connect(openAnswers, &QPushButton::clicked, this, &BankPage::ChooseAnswers);
+    buttons->addWidget(openAnswers);
     m_save = new QPushButton(Qs(Tr("Save to the class folder")), this);
     connect(m_save, &QPushButton::clicked, this, [this] {
         QString message;
@@ -197,6 +204,22 @@ void BankPage::OpenSource(const QString &path)
     StartRead();
 }
 
+void BankPage::ChooseAnswers()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, Qs(Tr("Open answers")), QString(),
+                                     Qs(Tr("Answers (*.txt *.csv *.tsv);;All files (*)")));
+    if (!path.isEmpty())
+        OpenAnswers(path);
+}
+
+void BankPage::OpenAnswers(const QString &path)
+{
+    m_answersSource = QFileInfo(path).absoluteFilePath().toStdString();
+    ++m_generation;
+    StartRead();
+}
+
 void BankPage::ScheduleRead()
 {
     m_settle.start();
@@ -224,15 +247,19 @@ void BankPage::StartRead()
     m_poll.start();
     const int generation = m_generation;
     if (!m_source.empty()) {
-        m_sourceLabel->setText(Qs(Format(Tr("Questions from %1, with the class folder's answer "
-                                            "list beside them:"),
-                                         m_source)));
-        m_running->setFuture(
-            QtConcurrent::run([source = m_source, answers = m_answerList, generation] {
-                BankReading reading = ReadBankSource(source, answers);
-                reading.generation = generation;
-                return reading;
-            }));
+        m_sourceLabel->setText(
+            m_answersSource.empty()
+                ? Qs(Format(Tr("Questions from %1, with the class folder's answer list beside "
+                               "them:"),
+                            m_source))
+                : Qs(Format(Tr("Questions from %1, with the answers from %2 beside them:"),
+                            m_source, m_answersSource)));
+        m_running->setFuture(QtConcurrent::run([source = m_source, answers = m_answerList,
+                                                answersSource = m_answersSource, generation] {
+            BankReading reading = ReadBankSource(source, answers, answersSource);
+            reading.generation = generation;
+            return reading;
+        }));
     } else {
         m_sourceLabel->setText(Qs(Format(Tr("The bank the class folder holds, %1 (open the "
                                             "questions' spreadsheet to edit them):"),
@@ -250,7 +277,11 @@ void BankPage::Poll()
 {
     if (!m_reading || m_running->isRunning() || m_settle.isActive())
         return;
-    if (BankStamp(m_reading->source, m_answerList) != m_reading->stamp)
+    const std::vector<std::string> paths =
+        m_source.empty()
+            ? std::vector<std::string>{m_reading->source, m_answerList}
+            : std::vector<std::string>{m_reading->source, m_answerList, m_answersSource};
+    if (BankStamp(paths) != m_reading->stamp)
         ScheduleRead();
 }
 
@@ -265,7 +296,7 @@ void BankPage::Watch()
     // Watched again after each reading: a spreadsheet saves by putting a new file in the old
     // one's place, and the watch stays on the one that went.
     QStringList paths;
-    for (const std::string &path : {m_reading->source, m_answerList}) {
+    for (const std::string &path : {m_reading->source, m_answerList, m_answersSource}) {
         if (IsFile(path))
             paths.push_back(Qs(path));
     }
@@ -322,6 +353,11 @@ bool BankPage::Save(QString &message)
         tools::ReplacingFile file(m_questionFile);
         m_reading->bank->WriteQuestionFile(file.stream());
         file.Commit();
+        if (m_reading->answerSource) {
+            tools::ReplacingFile list(m_answerList);
+            m_reading->answerSource->WriteAnswerList(list.stream());
+            list.Commit();
+        }
     } catch (const std::exception &error) {
         message = Qs(tools::DescribeError(error));
         return false;
@@ -329,6 +365,11 @@ bool BankPage::Save(QString &message)
     message = Qs(Format(
         Trn("Saved %1: %n question.", "Saved %1: %n questions.", m_reading->bank->questionCount()),
         m_questionFile));
+    if (m_reading->answerSource) {
+        message += ' ' + Qs(Format(Trn("Saved %1: %n answer.", "Saved %1: %n answers.",
+                                       m_reading->answerSource->answers().size()),
+                                   m_answerList));
+    }
     return true;
 }
 
@@ -376,8 +417,14 @@ bool BankPage::PrepareTrial(QTemporaryDir &scratch, QString &message) const
     } else {
         good = Copy(m_questionFile, configuration.QuestionFile);
     }
-    good = good && Copy(m_answerList, configuration.AnswerListFile) &&
-           Copy(m_animation, configuration.AnimationFile) &&
+    if (m_reading && m_reading->answerSource && !m_source.empty()) {
+        std::ofstream out(folder + FileSystemPath(configuration.AnswerListFile), std::ios::binary);
+        m_reading->answerSource->WriteAnswerList(out);
+        good = good && static_cast<bool>(out.flush());
+    } else {
+        good = good && Copy(m_answerList, configuration.AnswerListFile);
+    }
+    good = good && Copy(m_animation, configuration.AnimationFile) &&
            Copy(m_picture, configuration.PictureFile);
     {
         std::ofstream log(folder + FileSystemPath(configuration.ResultFile), std::ios::binary);

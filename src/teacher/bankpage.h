@@ -41,10 +41,15 @@ public:
     void OpenSource(const QString &path);
     // Asks for a source with a file dialog.
     void ChooseSource();
+    // Takes the answers from their own source (one a line, as `tavelin-bank answers` reads it)
+    // instead of the class folder's answer list; Save then writes the answer list too.
+    void OpenAnswers(const QString &path);
+    void ChooseAnswers();
 
     // Writes the question file packed from the source to the name the class folder's
-    // tavelin.ini gives, replacing it whole. False, with the reason in `message`, when the
-    // source has problems, is not read yet or no class folder is open.
+    // tavelin.ini gives, replacing it whole, and the answer list from the answers' source, when
+    // one is open, as `tavelin-bank answers` writes it. False, with the reason in `message`, when
+    // the source has problems, is not read yet or no class folder is open.
     bool Save(QString &message);
 
     // Prepares a folder in which the pupils' program runs the bank as it reads now: the packed
@@ -86,7 +91,8 @@ private:
     QTimer m_settle;
     QTimer m_poll;
     QFutureWatcher<BankReading> *m_running = nullptr;
-    std::string m_source; // empty while the folder's own bank is shown
+    std::string m_source;        // empty while the folder's own bank is shown
+    std::string m_answersSource; // empty: the class folder's answer list
     std::string m_folder;
     std::string m_questionFile;
     std::string m_answerList;

@@ -59,17 +59,47 @@ std::string KeyOf(const BankReading &reading, std::int32_t answer)
 
 } // namespace
 
-std::string BankStamp(const std::string &source, const std::string &answerList)
+std::string BankStamp(const std::vector<std::string> &paths)
 {
-    return FileStamp(source) + '\n' + FileStamp(answerList);
+    std::string stamp;
+    for (const std::string &one : FileStamps(paths))
+        stamp += one + '\n';
+    return stamp;
 }
 
-BankReading ReadBankSource(const std::string &source, const std::string &answerList)
+BankReading ReadBankSource(const std::string &source, const std::string &answerList,
+                           const std::string &answersSource)
 {
     BankReading reading;
     reading.source = source;
-    reading.stamp = BankStamp(source, answerList);
-    ReadAnswers(answerList, reading);
+    reading.stamp = BankStamp({source, answerList, answersSource});
+    // The packed files the checker reads.
+    QTemporaryDir scratch;
+    std::string listPath = answerList;
+    if (!answersSource.empty()) {
+        listPath.clear();
+        auto answers = std::make_shared<tools::AnswerSource>();
+        tools::SourceProblems answerProblems;
+        try {
+            if (answers->Parse(tools::ReadWholeFile(answersSource), tools::SourceEncoding::Detect,
+                               answerProblems)) {
+                listPath = scratch.path().toStdString() + "/answers";
+                std::ofstream out(listPath, std::ios::binary);
+                answers->WriteAnswerList(out);
+                reading.answerSource = std::move(answers);
+            }
+        } catch (const std::exception &error) {
+            answerProblems.Add(0, 0, tools::DescribeError(error));
+        }
+        for (const tools::SourceProblem &problem : answerProblems.shown) {
+            reading.answerProblems.push_back(
+                problem.line == 0 ? Format(Tr("the answers: %1"), problem.message)
+                                  : Format(Tr("the answers, line %1, column %2: %3"), problem.line,
+                                           problem.column, problem.message));
+        }
+        reading.problems += answerProblems.total;
+    }
+    ReadAnswers(listPath, reading);
 
     auto bank = std::make_shared<tools::BankSource>();
     tools::SourceProblems problems;
@@ -107,7 +137,7 @@ BankReading ReadBankSource(const std::string &source, const std::string &answerL
         row.problems.push_back(
             Placed(reading.workbook, problem.line, problem.column, problem.message));
     }
-    reading.problems = problems.total;
+    reading.problems += problems.total;
     if (problems.total > problems.shown.size()) {
         byLine[0].problems.push_back(i18n::Trn("... and %n more mistake",
                                                "... and %n more mistakes",
@@ -116,15 +146,14 @@ BankReading ReadBankSource(const std::string &source, const std::string &answerL
 
     // Packed as `tavelin-bank pack` packs it, and checked against the answer list as
     // `tavelin-bank check` does: the figures and the answers outside the list are the checker's.
-    if (bank->questionCount() > 0 && !answerList.empty() && reading.answerListFailure.empty()) {
-        QTemporaryDir scratch;
+    if (bank->questionCount() > 0 && !listPath.empty() && reading.answerListFailure.empty()) {
         const std::string packed = scratch.path().toStdString() + "/questions";
         {
             std::ofstream out(packed, std::ios::binary);
             bank->WriteQuestionFile(out);
         }
         try {
-            reading.report = tools::BankChecker::Check(packed, answerList);
+            reading.report = tools::BankChecker::Check(packed, listPath);
         } catch (const std::exception &error) {
             reading.answerListFailure = tools::DescribeError(error);
         }
@@ -156,6 +185,8 @@ BankReading ReadBankSource(const std::string &source, const std::string &answerL
     }
     if (reading.problems == 0)
         reading.bank = std::move(bank);
+    else
+        reading.answerSource.reset();
     return reading;
 }
 
@@ -163,7 +194,7 @@ BankReading ReadPackedBank(const std::string &questionFile, const std::string &a
 {
     BankReading reading;
     reading.source = questionFile;
-    reading.stamp = BankStamp(questionFile, answerList);
+    reading.stamp = BankStamp({questionFile, answerList});
     ReadAnswers(answerList, reading);
     try {
         reading.report = tools::BankChecker::Check(questionFile, answerList, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answersource.h"
 #include "bankchecker.h"
 #include "banksource.h"
 
@@ -36,20 +37,26 @@ struct BankReading {
     std::string answerListFailure;    // why it could not be read
     // The checker's figures for the bank packed as it reads now, with the answer list.
     std::optional<tools::BankReport> report;
-    // The bank as read, to be packed; set only when the source has no problems.
+    // The answers' own source, when one is opened: its mistakes (each naming its line), and the
+    // answers as read, to be written as the answer list.
+    std::vector<std::string> answerProblems;
+    std::shared_ptr<const tools::AnswerSource> answerSource;
+    // The bank as read, to be packed; set only when the sources have no problems.
     std::shared_ptr<const tools::BankSource> bank;
     std::string stamp;  // the source's status as the reading began (FileStamp)
     int generation = 0; // the page's, when the reading began
 };
 
-// The status of a bank's source and its answer list, compared by a poll: equal, nothing to read
-// again.
-std::string BankStamp(const std::string &source, const std::string &answerList);
+// The status of a bank's files (its source, its answer list, the answers' source), compared by a
+// poll: equal, nothing to read again.
+std::string BankStamp(const std::vector<std::string> &paths);
 
 // Reads the bank source at `source` (a text source, or the first sheet of a workbook) with the
 // reader `tavelin-bank pack` uses, and the packed answer list at `answerList` (may be empty),
-// and checks the two together as `tavelin-bank check` does. Raises nothing.
-BankReading ReadBankSource(const std::string &source, const std::string &answerList);
+// and checks the two together as `tavelin-bank check` does. With `answersSource`, the answers
+// come from that source instead, read as `tavelin-bank answers` reads it. Raises nothing.
+BankReading ReadBankSource(const std::string &source, const std::string &answerList,
+                           const std::string &answersSource = {});
 
 // The bank a class folder holds, packed: its question file and answer list read with the
 // program's loader. Raises nothing.

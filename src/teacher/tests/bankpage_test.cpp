@@ -91,6 +91,7 @@ private slots:
     void aProblemIsMarkedOnItsRow();
     void aSavedSourceIsReadAgain();
     void saveWritesWhatPackWrites();
+    void answersFromTheirOwnSourceAreSavedAsTheToolWritesThem();
     void saveIsRefused_data();
     void saveIsRefused();
     void withoutASourceTheFoldersBankIsShown();
@@ -257,6 +258,36 @@ void BankPageTest::saveWritesWhatPackWrites()
     // The answer list is not touched.
     QCOMPARE(ReadBytes(folder.AnswerListPath()),
              testsupport::BankFixture::AnswerListFile({"A1", "A2", "A3", "A4", "A5", "A6", "A7"}));
+}
+
+void BankPageTest::answersFromTheirOwnSourceAreSavedAsTheToolWritesThem()
+{
+    const Room room;
+    const ClassFolder folder = OpenClassFolder(room.dir.path());
+    BankPage page;
+    ShowAndWait(page, &folder);
+    const std::string answers = room.dir.Write("answers-source.txt", "Альфа\nБета\nГамма\n");
+    page.OpenAnswers(QString::fromStdString(answers));
+    const std::string source = room.dir.Write("questions.tsv", "1\t3\tПервый\n2\t1\tВторой\n");
+    OpenAndWait(page, source);
+    QCOMPARE(page.model()->rows().at(0).key, std::string("Гамма"));
+    QCOMPARE(page.answers()->count(), 3);
+
+    QString message;
+    QVERIFY2(page.Save(message), qPrintable(message));
+    QVERIFY2(message.contains("3 answers"), qPrintable(message));
+    QCOMPARE(ReadBytes(folder.QuestionFilePath()), Packed(source, room.dir));
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::string byTheTool = room.dir.File("answers-by-the-tool");
+    QCOMPARE(tools::RunBankTool({"answers", answers, "-o", byTheTool}, out, err), 0);
+    QCOMPARE(ReadBytes(folder.AnswerListPath()), ReadBytes(byTheTool));
+
+    // An empty line before the last answer would move it: a problem, and nothing is saved.
+    room.dir.Write("answers-source.txt", "Альфа\n\nГамма\n");
+    QTRY_VERIFY_WITH_TIMEOUT(page.summary()->text().contains("the answers, line 2"), 5000);
+    QVERIFY(!page.Save(message));
+    QCOMPARE(ReadBytes(folder.AnswerListPath()), ReadBytes(byTheTool));
 }
 
 void BankPageTest::saveIsRefused_data()
