@@ -171,6 +171,7 @@ BankPage::~BankPage()
 void BankPage::ShowFolder(const ClassFolder *folder, ClassLog *)
 {
     m_folder.clear();
+    m_folderProblem = folder && folder->problem ? *folder->problem : std::string();
     m_questionFile.clear();
     m_answerList.clear();
     m_iniPath.clear();
@@ -334,6 +335,12 @@ void BankPage::SetStatus(const QString &text)
 
 bool BankPage::Save(QString &message)
 {
+    if (!m_folderProblem.empty()) {
+        message = Qs(Format(Tr("The class folder's tavelin.ini cannot be read (%1); the page "
+                               "Check says what to do."),
+                            m_folderProblem));
+        return false;
+    }
     if (m_folder.empty()) {
         message = Qs(Tr("No class folder is open: open the one the bank is for from the File "
                         "menu, then save."));
@@ -375,6 +382,12 @@ bool BankPage::Save(QString &message)
 
 bool BankPage::PrepareTrial(QTemporaryDir &scratch, QString &message) const
 {
+    if (!m_folderProblem.empty()) {
+        message = Qs(Format(Tr("The class folder's tavelin.ini cannot be read (%1); the page "
+                               "Check says what to do."),
+                            m_folderProblem));
+        return false;
+    }
     if (m_folder.empty() || m_iniPath.empty()) {
         message = Qs(Tr("No class folder is open: the trial takes its settings from it."));
         return false;

@@ -94,6 +94,7 @@ private:
     std::string m_source;        // empty while the folder's own bank is shown
     std::string m_answersSource; // empty: the class folder's answer list
     std::string m_folder;
+    std::string m_folderProblem; // why the open folder's tavelin.ini cannot be read
     std::string m_questionFile;
     std::string m_answerList;
     std::string m_iniPath;

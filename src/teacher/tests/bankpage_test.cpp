@@ -292,27 +292,34 @@ void BankPageTest::answersFromTheirOwnSourceAreSavedAsTheToolWritesThem()
 
 void BankPageTest::saveIsRefused_data()
 {
-    QTest::addColumn<bool>("withFolder");
+    QTest::addColumn<QString>("folderState"); // open, none, or a tavelin.ini that cannot be read
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a problem") << true << QByteArray("1\t1\tfine\n9\t1\tbad\n")
+    QTest::newRow("a problem") << "open" << QByteArray("1\t1\tfine\n9\t1\tbad\n")
                                << "The questions have 1 problem";
     QTest::newRow("no class folder")
-        << false << QByteArray("1\t1\tfine\n") << "No class folder is open";
-    QTest::newRow("a source that is not there") << true << QByteArray() << "Open the questions";
+        << "none" << QByteArray("1\t1\tfine\n") << "No class folder is open";
+    QTest::newRow("a tavelin.ini that cannot be read")
+        << "broken" << QByteArray("1\t1\tfine\n")
+        << "The class folder's tavelin.ini cannot be read";
+    QTest::newRow("a source that is not there") << "open" << QByteArray() << "Open the questions";
 }
 
 void BankPageTest::saveIsRefused()
 {
-    QFETCH(bool, withFolder);
+    QFETCH(QString, folderState);
     QFETCH(QByteArray, source);
     QFETCH(QString, reason);
     const Room room;
     const std::string before = room.dir.Read("bank.txt");
+    if (folderState == "broken")
+        room.dir.Write("tavelin.ini", "");
     const ClassFolder folder = OpenClassFolder(room.dir.path());
     BankPage page;
-    if (withFolder)
+    if (folderState == "open")
         ShowAndWait(page, &folder);
+    else if (folderState == "broken")
+        page.ShowFolder(&folder, nullptr); // nothing of the folder to read
     OpenAndWait(page, source.isEmpty() ? room.dir.File("missing.tsv")
                                        : room.dir.Write("questions.tsv", source.toStdString()));
     QString message;
