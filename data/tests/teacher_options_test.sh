@@ -37,6 +37,7 @@ while IFS='|' read -r what status out err args; do
 done <<CASES
 --version|0|tavelin-teacher $version||--version
 --help: the usage|0|  tavelin-teacher [FOLDER]||--help
+--help: the usage with questions|0|  tavelin-teacher QUESTIONS||--help
 --help has the section on marks|0|Marks:||--help
 --help ends with the references|0|See also: tavelin(1), tavelin-bank(1), tavelin-results(1)||--help
 after a Qt option with its value|0|tavelin-teacher $version||-style fusion --version
@@ -66,4 +67,14 @@ done <<CASES
 the demo, a blank in the folder's name|$work/class 7a
 a folder that is not there: the window says so|$work/missing
 CASES
+
+# A bank's questions given instead of a folder: the window opens on them and stays up.
+rm -rf "$work/home"
+mkdir -p "$work/home"
+code=0
+timeout 2 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME="$work/home" \
+    QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 "$program" "$work/class 7a/bank.tsv" >"$work/out" 2>&1 ||
+    code=$?
+[[ $code == 124 ]] ||
+    failed "the questions given: the window ended with status $code within 2 s: $(head -n 5 "$work/out")"
 exit $((failures > 0))

@@ -1,4 +1,5 @@
 // tavelin-teacher: the teacher's window.
+#include "bankpage.h"
 #include "chartpage.h"
 #include "checkpage.h"
 #include "classpage.h"
@@ -9,8 +10,12 @@
 #include "teachericon.h"
 #include "teacherwindow.h"
 #include "translation.h"
+#include "workbooktools.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
 #include <QSettings>
 #include <QTabWidget>
 
@@ -26,6 +31,7 @@ using tavelin::i18n::N_;
 using tavelin::i18n::Tr;
 
 struct CommandLine {
+    // A class folder to open, or a bank's questions to show (decided by what it is).
     std::optional<std::string> folder;
     std::optional<int> exitStatus; // the program is not to start
 };
@@ -76,6 +82,8 @@ CommandLine ReadCommandLine(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     tavelin::i18n::StartTranslations();
+    // The bank page reads the questions' workbook itself, as tavelin-bank does.
+    tavelin::workbook::UseWorkbooksInTools();
     const CommandLine line = ReadCommandLine(argc, argv);
     if (line.exitStatus)
         return *line.exitStatus;
@@ -93,6 +101,22 @@ int main(int argc, char *argv[])
     window.AddPage(new tavelin::teacher::CheckPage, QString::fromUtf8(tavelin::i18n::Tr("Check")));
     auto *classPage = new tavelin::teacher::ClassPage(window);
     window.AddPage(classPage, QString::fromUtf8(Tr("Class")));
+    auto *bankPage = new tavelin::teacher::BankPage;
+    window.AddPage(bankPage, QString::fromUtf8(Tr("Questions and answers")));
+    // Beside the folder's own entries, before the separator that keeps Quit apart.
+    auto *openQuestions = new QAction(QString::fromUtf8(Tr("Open &questions...")), &window);
+    QAction *before = nullptr;
+    for (QAction *action : window.fileMenu()->actions()) {
+        if (action->isSeparator()) {
+            before = action;
+            break;
+        }
+    }
+    window.fileMenu()->insertAction(before, openQuestions);
+    QObject::connect(openQuestions, &QAction::triggered, bankPage, [&window, bankPage] {
+        window.pages()->setCurrentWidget(bankPage);
+        bankPage->ChooseSource();
+    });
     window.AddPage(new tavelin::teacher::ChartPage(window),
                    QString::fromUtf8(tavelin::i18n::Tr("Chart")));
     window.AddPage(new tavelin::teacher::QuestionsPage,
@@ -100,8 +124,15 @@ int main(int argc, char *argv[])
     tavelin::teacher::ExportActions exports(window);
     // The class live is what the window is open for during a lesson; the check is a page away.
     window.pages()->setCurrentWidget(classPage);
-    if (line.folder) {
-        window.OpenFolder(QString::fromLocal8Bit(line.folder->c_str()));
+    const QString given = line.folder ? QString::fromLocal8Bit(line.folder->c_str()) : QString();
+    if (line.folder && QFileInfo(given).isFile()) {
+        // A bank's questions: shown beside the class folder used last, which they are saved to.
+        bankPage->OpenSource(given);
+        window.pages()->setCurrentWidget(bankPage);
+        if (const QStringList recent = window.RecentFolders(); !recent.isEmpty())
+            window.OpenFolder(recent.first());
+    } else if (line.folder) {
+        window.OpenFolder(given);
     } else if (const QStringList recent = window.RecentFolders(); !recent.isEmpty()) {
         window.OpenFolder(recent.first());
     }

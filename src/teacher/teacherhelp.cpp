@@ -14,14 +14,15 @@ const i18n::HelpDocument &TeacherHelp()
     static const i18n::HelpDocument document{
         .program = "tavelin-teacher",
         .summary = N_("the teacher's window of the Tavelin knowledge test"),
-        .usage = {"tavelin-teacher [FOLDER]", "tavelin-teacher [-h | --help | --version]"},
+        .usage = {"tavelin-teacher [FOLDER]", "tavelin-teacher QUESTIONS",
+                  "tavelin-teacher [-h | --help | --version]"},
         .sections =
             {
                 {nullptr,
                  {{nullptr,
                    N_("tavelin-teacher opens a class folder, the folder with the class's "
                       "tavelin.ini, question bank and results log that the pupils' computers "
-                      "start tavelin in, and shows it on four pages. The results log is only "
+                      "start tavelin in, and shows it on five pages. The results log is only "
                       "read, never written: the window can stay open on the teacher's computer "
                       "while the pupils' computers append to the log.")},
                   {nullptr,
@@ -39,6 +40,16 @@ const i18n::HelpDocument &TeacherHelp()
                       "score, share of it and mark. A pupil who took the test more than once "
                       "is marked on each of the tests. Today's tests are shown unless other "
                       "dates, or all dates, are chosen.")},
+                  {nullptr,
+                   N_("Questions and answers: a bank's questions as they are written in a "
+                      "spreadsheet (.ods, .xlsx) or a text file (.csv, .tsv, .txt), one a row: "
+                      "section, answer number, text, with the right answer's text from the "
+                      "class folder's answer list beside each, and every mistake marked on its "
+                      "row with what to do about it. The table follows the file as it is saved. "
+                      "\"Save to the class folder\" packs the questions as \"tavelin-bank "
+                      "pack\" does into the question file tavelin.ini names; \"Try it\" starts "
+                      "tavelin on them in a scratch folder. Without questions opened, the page "
+                      "shows the bank the class folder holds.")},
                   {nullptr,
                    N_("Chart: how many of the tests shown got each mark, and the share of the "
                       "best possible score per class band, also as text beside the chart.")},
@@ -74,6 +85,10 @@ const i18n::HelpDocument &TeacherHelp()
                    N_("the class folder to open; without it, the window opens the class folder "
                       "opened last. A folder that is missing or holds no tavelin.ini still "
                       "opens the window, whose pages say what is wrong.")},
+                  {"QUESTIONS",
+                   N_("a bank's questions to show on the page Questions and answers instead, "
+                      "a file rather than a folder; the class folder opened last opens "
+                      "beside them.")},
                   {"-h, --help", N_("show this text and exit")},
                   {"--version", N_("show the program's version and exit")},
                   {nullptr,
