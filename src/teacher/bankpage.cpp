@@ -6,6 +6,7 @@
 #include "replacingfile.h"
 #include "translation.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -122,6 +123,23 @@ BankPage::BankPage(QWidget *parent) : FolderPage(parent)
     m_try->setToolTip(Qs(Tr("Start the pupils' program on this bank in a scratch folder")));
     connect(m_try, &QPushButton::clicked, this, &BankPage::Try);
     buttons->addWidget(m_try);
+    // TRANSLATORS: a sheet of a spreadsheet's workbook.
+    m_sheetLabel = new QLabel(Qs(Tr("Sheet:")), this);
+    m_sheet = new QComboBox(this);
+    m_sheet->setAccessibleName(Qs(Tr("Sheet:")));
+    m_sheetLabel->setBuddy(m_sheet);
+    m_sheetLabel->hide();
+    m_sheet->hide();
+    connect(m_sheet, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || static_cast<std::size_t>(index) == m_sheetIndex)
+            return;
+        m_sheetIndex = static_cast<std::size_t>(index);
+        ++m_generation;
+        StartRead();
+    });
+    buttons->addSpacing(12);
+    buttons->addWidget(m_sheetLabel);
+    buttons->addWidget(m_sheet);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     m_status = new QLabel(this);
@@ -200,7 +218,15 @@ void BankPage::ChooseSource()
 
 void BankPage::OpenSource(const QString &path)
 {
-    m_source = QFileInfo(path).absoluteFilePath().toStdString();
+    const std::string source = QFileInfo(path).absoluteFilePath().toStdString();
+    // Another file starts from its first sheet; the same one opened again keeps the chosen one.
+    if (source != m_source) {
+        m_sheetIndex = 0;
+        m_sheet->clear();
+        m_sheet->hide();
+        m_sheetLabel->hide();
+    }
+    m_source = source;
     ++m_generation;
     StartRead();
 }
@@ -255,12 +281,13 @@ void BankPage::StartRead()
                             m_source))
                 : Qs(Format(Tr("Questions from %1, with the answers from %2 beside them:"),
                             m_source, m_answersSource)));
-        m_running->setFuture(QtConcurrent::run([source = m_source, answers = m_answerList,
-                                                answersSource = m_answersSource, generation] {
-            BankReading reading = ReadBankSource(source, answers, answersSource);
-            reading.generation = generation;
-            return reading;
-        }));
+        m_running->setFuture(
+            QtConcurrent::run([source = m_source, answers = m_answerList,
+                               answersSource = m_answersSource, sheet = m_sheetIndex, generation] {
+                BankReading reading = ReadBankSource(source, answers, answersSource, sheet);
+                reading.generation = generation;
+                return reading;
+            }));
     } else {
         m_sourceLabel->setText(Qs(Format(Tr("The bank the class folder holds, %1 (open the "
                                             "questions' spreadsheet to edit them):"),
@@ -321,11 +348,37 @@ void BankPage::ShowReading()
         m_answers->addItem(Qs(Format(Tr("%1. %2"), i + 1, m_reading->answers[i])));
     }
     m_summary->setText(SummaryOf(*m_reading));
+    ShowSheets();
     const bool fromSource = !m_source.empty();
     m_save->setEnabled(fromSource);
     m_try->setEnabled(fromSource || !m_questionFile.empty());
     ++m_readingsShown;
     emit shown();
+}
+
+void BankPage::ShowSheets()
+{
+    // A reading that failed knows no sheets: the choice stays as it was, so that another sheet
+    // can still be chosen when the one chosen is gone.
+    if (!m_reading->failure.empty() && !m_source.empty())
+        return;
+    const std::vector<std::string> &sheets = m_reading->sheets;
+    const bool several = sheets.size() > 1;
+    // Filled anew only when the sheets change, so that an open list is not shut by each save.
+    QStringList names;
+    for (const std::string &name : sheets)
+        names.push_back(Qs(name));
+    QStringList shown;
+    for (int i = 0; i < m_sheet->count(); ++i)
+        shown.push_back(m_sheet->itemText(i));
+    if (names != shown) {
+        m_sheet->clear();
+        m_sheet->addItems(names);
+    }
+    if (several)
+        m_sheet->setCurrentIndex(static_cast<int>(m_reading->sheet));
+    m_sheet->setVisible(several);
+    m_sheetLabel->setVisible(several);
 }
 
 void BankPage::SetStatus(const QString &text)

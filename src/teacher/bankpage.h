@@ -8,9 +8,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -65,6 +67,8 @@ public:
     QLabel *status() const { return m_status; }
     QListWidget *answers() const { return m_answers; }
     QPushButton *saveButton() const { return m_save; }
+    // The workbook's sheets, shown when it has more than one; the one chosen is read.
+    QComboBox *sheetChoice() const { return m_sheet; }
     int readingsShown() const { return m_readingsShown; }
 
 signals:
@@ -77,6 +81,7 @@ private:
     void ShowReading();
     void Poll();
     void Watch();
+    void ShowSheets();
     void SetStatus(const QString &text);
 
     QLabel *m_sourceLabel = nullptr;
@@ -87,12 +92,15 @@ private:
     QListWidget *m_answers = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_try = nullptr;
+    QLabel *m_sheetLabel = nullptr;
+    QComboBox *m_sheet = nullptr;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
     QTimer m_poll;
     QFutureWatcher<BankReading> *m_running = nullptr;
-    std::string m_source;        // empty while the folder's own bank is shown
-    std::string m_answersSource; // empty: the class folder's answer list
+    std::string m_source;         // empty while the folder's own bank is shown
+    std::size_t m_sheetIndex = 0; // of the source's workbook, kept while it stays open
+    std::string m_answersSource;  // empty: the class folder's answer list
     std::string m_folder;
     std::string m_folderProblem; // why the open folder's tavelin.ini cannot be read
     std::string m_questionFile;

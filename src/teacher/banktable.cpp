@@ -68,7 +68,7 @@ std::string BankStamp(const std::vector<std::string> &paths)
 }
 
 BankReading ReadBankSource(const std::string &source, const std::string &answerList,
-                           const std::string &answersSource)
+                           const std::string &answersSource, std::size_t sheetIndex)
 {
     BankReading reading;
     reading.source = source;
@@ -105,12 +105,14 @@ BankReading ReadBankSource(const std::string &source, const std::string &answerL
     tools::SourceProblems problems;
     std::string sheet;
     try {
-        tools::ParseBankSourceFile(*bank, source, tools::SourceEncoding::Detect, problems, &sheet);
+        tools::ParseBankSourceFile(*bank, source, tools::SourceEncoding::Detect, problems, &sheet,
+                                   sheetIndex, &reading.sheets);
     } catch (const std::exception &error) {
         reading.failure = tools::DescribeError(error);
         return reading;
     }
     reading.workbook = !sheet.empty();
+    reading.sheet = sheetIndex;
 
     // The questions as the question file places them, back in source order.
     const std::vector<tools::BankSource::Placed> placed = bank->QuestionsInFileOrder();

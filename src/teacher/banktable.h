@@ -28,8 +28,10 @@ struct BankRow {
 
 // A bank source read for the bank page, away from the window's thread.
 struct BankReading {
-    std::string source;               // the file read
-    bool workbook = false;            // a spreadsheet's workbook: a problem's line is its row
+    std::string source;              // the file read
+    bool workbook = false;           // a spreadsheet's workbook: a problem's line is its row
+    std::vector<std::string> sheets; // a workbook's sheets, in its order; the one read:
+    std::size_t sheet = 0;
     std::string failure;              // why the source could not be read at all (UTF-8)
     std::vector<BankRow> rows;        // in source order
     std::size_t problems = 0;         // every problem, shown or counted
@@ -51,12 +53,12 @@ struct BankReading {
 // poll: equal, nothing to read again.
 std::string BankStamp(const std::vector<std::string> &paths);
 
-// Reads the bank source at `source` (a text source, or the first sheet of a workbook) with the
-// reader `tavelin-bank pack` uses, and the packed answer list at `answerList` (may be empty),
-// and checks the two together as `tavelin-bank check` does. With `answersSource`, the answers
-// come from that source instead, read as `tavelin-bank answers` reads it. Raises nothing.
+// Reads the bank source at `source` (a text source, or the sheet `sheet` of a workbook, from 0)
+// with the reader `tavelin-bank pack` uses, and the packed answer list at `answerList` (may be
+// empty), and checks the two together as `tavelin-bank check` does. With `answersSource`, the
+// answers come from that source instead, read as `tavelin-bank answers` reads it. Raises nothing.
 BankReading ReadBankSource(const std::string &source, const std::string &answerList,
-                           const std::string &answersSource = {});
+                           const std::string &answersSource = {}, std::size_t sheet = 0);
 
 // The bank a class folder holds, packed: its question file and answer list read with the
 // program's loader. Raises nothing.

@@ -32,15 +32,20 @@ bool IsZipArchive(std::string_view bytes)
 }
 
 bool ParseBankSourceFile(BankSource &bank, const std::string &path, SourceEncoding encoding,
-                         SourceProblems &problems, std::string *sheet)
+                         SourceProblems &problems, std::string *sheet, std::size_t sheetIndex,
+                         std::vector<std::string> *sheetNames)
 {
     const std::string bytes = ReadWholeFile(path);
     if (sheet)
         sheet->clear();
+    if (sheetNames)
+        sheetNames->clear();
     if (IsZipArchive(bytes) && CanReadWorkbooks()) {
-        SheetRows rows = Reader()(bytes, path);
+        SheetRows rows = Reader()(bytes, path, sheetIndex);
         if (sheet)
             *sheet = std::move(rows.SheetName);
+        if (sheetNames)
+            *sheetNames = std::move(rows.SheetNames);
         return bank.ParseRows(rows.Rows, problems);
     }
     return bank.Parse(bytes, encoding, problems);

@@ -8,14 +8,19 @@ namespace tavelin::workbook {
 
 void UseWorkbooksInTools()
 {
-    tools::SetWorkbookSheetReader([](std::string_view bytes, const std::string &path) {
-        try {
-            Workbook book = ReadWorkbook(bytes, path);
-            return tools::SheetRows{std::move(book.SheetNames[book.Sheet]), std::move(book.Rows)};
-        } catch (const WorkbookError &error) {
-            throw tools::ToolError(error.what());
-        }
-    });
+    tools::SetWorkbookSheetReader(
+        [](std::string_view bytes, const std::string &path, std::size_t sheet) {
+            try {
+                ReadOptions options;
+                options.Sheet = sheet;
+                Workbook book = ReadWorkbook(bytes, path, options);
+                std::string name = book.SheetNames[book.Sheet];
+                return tools::SheetRows{std::move(name), std::move(book.Rows),
+                                        std::move(book.SheetNames)};
+            } catch (const WorkbookError &error) {
+                throw tools::ToolError(error.what());
+            }
+        });
 }
 
 } // namespace tavelin::workbook

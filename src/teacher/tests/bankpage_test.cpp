@@ -4,6 +4,7 @@
 #include "roomfixture.h"
 #include "workbooktools.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -90,6 +91,8 @@ private slots:
     void aProblemIsMarkedOnItsRow_data();
     void aProblemIsMarkedOnItsRow();
     void aSavedSourceIsReadAgain();
+    void theChosenSheetIsRead_data();
+    void theChosenSheetIsRead();
     void saveWritesWhatPackWrites();
     void answersFromTheirOwnSourceAreSavedAsTheToolWritesThem();
     void saveIsRefused_data();
@@ -238,6 +241,65 @@ void BankPageTest::aSavedSourceIsReadAgain()
     room.dir.Write("questions.tsv", "1\t3\tput right\n1\t\tno answer number\n");
     QTRY_VERIFY_WITH_TIMEOUT(page.summary()->text().contains("1 problem"), 5000);
     QCOMPARE(page.model()->rowCount(), 2);
+}
+
+void BankPageTest::theChosenSheetIsRead_data()
+{
+    QTest::addColumn<QString>("workbook");
+    QTest::newRow("OpenDocument") << "bank.ods";
+    QTest::newRow("Office Open XML") << "bank.xlsx";
+}
+
+void BankPageTest::theChosenSheetIsRead()
+{
+    QFETCH(QString, workbook);
+    const Room room;
+    const ClassFolder folder = OpenClassFolder(room.dir.path());
+    BankPage page;
+    ShowAndWait(page, &folder);
+    const std::string bytes = ReadBytes(Fixture(workbook.toStdString()));
+    const std::string path = room.dir.Write(workbook.toStdString(), bytes);
+    OpenAndWait(page, path);
+    QComboBox *sheets = page.sheetChoice();
+    QVERIFY(!sheets->isHidden());
+    QCOMPARE(sheets->accessibleName(), QString("Sheet:"));
+    QCOMPARE(sheets->count(), 2);
+    QCOMPARE(sheets->itemText(0), QString("Вопросы"));
+    QCOMPARE(sheets->itemText(1), QString("Разное"));
+    QCOMPARE(sheets->currentIndex(), 0);
+    QVERIFY2(RowOf(page, "Что измеряют"), Dump(page).c_str());
+
+    // The second sheet holds no questions: its rows are problems, the first sheet's are gone.
+    const auto Choose = [&](int index) {
+        const int before = page.readingsShown();
+        sheets->setCurrentIndex(index);
+        emit sheets->activated(index);
+        QTRY_VERIFY_WITH_TIMEOUT(page.readingsShown() > before, 10000);
+    };
+    Choose(1);
+    QVERIFY2(!RowOf(page, "Что измеряют"), Dump(page).c_str());
+    QVERIFY2(page.summary()->text().contains("to put right"), Dump(page).c_str());
+    QVERIFY2(!page.model()->rows().empty() && !page.model()->rows().front().problems.empty(),
+             Dump(page).c_str());
+
+    // Saved again, the workbook is read from the sheet chosen; so it is when opened again.
+    const int before = page.readingsShown();
+    room.dir.Write(workbook.toStdString(), bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(page.readingsShown() > before, 10000);
+    QCOMPARE(sheets->currentIndex(), 1);
+    QVERIFY2(!RowOf(page, "Что измеряют"), Dump(page).c_str());
+    OpenAndWait(page, path);
+    QCOMPARE(sheets->currentIndex(), 1);
+    QVERIFY2(!RowOf(page, "Что измеряют"), Dump(page).c_str());
+
+    // Another file starts from the first sheet; a text source has none to choose.
+    OpenAndWait(page, room.dir.Write("questions.tsv", "1\t1\tодин\n"));
+    QVERIFY(sheets->isHidden());
+    const std::string copy = room.dir.Write("copy-" + workbook.toStdString(), bytes);
+    OpenAndWait(page, copy);
+    QCOMPARE(sheets->currentIndex(), 0);
+    QVERIFY2(RowOf(page, "Что измеряют"), Dump(page).c_str());
+    QVERIFY(!sheets->isHidden());
 }
 
 void BankPageTest::saveWritesWhatPackWrites()
